@@ -1,0 +1,14 @@
+# Settings shared by the program's own targets, not by third-party code.
+add_library(velmora_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(velmora_warnings INTERFACE /W4)
+else()
+  target_compile_options(velmora_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+endif()
+
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=${VELMORA_SANITIZE} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${VELMORA_SANITIZE})
+endif()

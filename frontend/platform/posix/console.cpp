@@ -1,0 +1,41 @@
+#include "console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Console colours are blue, green, red bits; terminal colours are red, green, blue.
+int TerminalColour(unsigned colourBits) {
+  return ((colourBits & 1u) << 2) | (colourBits & 2u) | ((colourBits & 4u) >> 2);
+}
+
+bool WriteAll(int descriptor, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+HANDLE GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? STDOUT_FILENO : -1; }
+
+BOOL SetConsoleTextAttribute(HANDLE console, WORD attributes) {
+  if (console < 0 || isatty(console) == 0) return 0;
+  const unsigned foreground = attributes & 0x0Fu;
+  const unsigned background = (attributes >> 4) & 0x0Fu;
+  // The attribute replaces every earlier one, so the sequence starts with a reset.
+  char sequence[24];
+  const int length = std::snprintf(
+      sequence, sizeof sequence, "\x1b[0;%d;%dm",
+      ((foreground & FOREGROUND_INTENSITY) != 0 ? 90 : 30) + TerminalColour(foreground),
+      ((background & FOREGROUND_INTENSITY) != 0 ? 100 : 40) + TerminalColour(background));
+  return WriteAll(console, sequence, static_cast<size_t>(length)) ? 1 : 0;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// On Windows the console calls are the system's own.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>

@@ -1,0 +1,203 @@
+#include "prompt_loop.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+#include "counting/count.h"
+
+namespace {
+
+constexpr std::string_view kBanner = "Epic Velmora Solver\n";
+constexpr std::string_view kPrompt = "> ";
+constexpr std::string_view kStopWord = "exit";
+
+constexpr std::size_t kInputBlockSize = 64 * 1024;
+constexpr std::size_t kOutputBlockSize = 64 * 1024;
+// A count of up to ten digits, its line break and the next prompt.
+constexpr std::size_t kLongestAnswer = 10 + 1 + kPrompt.size();
+
+enum ByteClass : unsigned char { kFigure, kSpace, kNul };
+
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+  std::array<ByteClass, 256> classes{};
+  for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    classes[static_cast<unsigned char>(space)] = kSpace;
+  }
+  classes[0] = kNul;
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
+ByteClass ClassOf(const char* byte) { return kByteClasses[static_cast<unsigned char>(*byte)]; }
+
+struct Output {
+  std::ostream* sink = nullptr;
+  std::size_t used = 0;
+  bool failed = false;
+  char block[kOutputBlockSize];
+};
+
+void Flush(Output& output) {
+  output.sink->write(output.block, static_cast<std::streamsize>(output.used));
+  output.sink->flush();
+  output.used = 0;
+  output.failed = output.failed || !*output.sink;
+}
+
+void Write(Output& output, std::string_view text) {
+  if (output.used + text.size() > kOutputBlockSize) Flush(output);
+  std::memcpy(output.block + output.used, text.data(), text.size());
+  output.used += text.size();
+}
+
+void WriteAnswer(Output& output, std::int32_t count) {
+  if (output.used + kLongestAnswer > kOutputBlockSize) Flush(output);
+  char* const end = output.block + output.used;
+  char* next = std::to_chars(end, end + 10, count).ptr;
+  *next++ = '\n';
+  next = std::copy(kPrompt.begin(), kPrompt.end(), next);
+  output.used += static_cast<std::size_t>(next - end);
+}
+
+// Input is read in large blocks; tokens are counted where they lie in the block. A NUL
+// byte after the last byte read stops every scan, so the scans need no bounds check.
+struct Input {
+  std::streambuf* source = nullptr;
+  const char* next = block;
+  const char* end = block;
+  bool ended = false;
+  char block[kInputBlockSize + 1] = {};
+};
+
+// Reads the next block, returning false at the end of input. Everything written so far
+// goes out first whenever the read may have to wait for the user.
+bool ReadBlock(Input& input, Output& output) {
+  if (input.ended || input.source == nullptr) return false;
+  std::streamsize available = input.source->in_avail();
+  if (available <= 0) {
+    Flush(output);
+    if (std::streambuf::traits_type::eq_int_type(input.source->sgetc(),
+                                                 std::streambuf::traits_type::eof())) {
+      input.ended = true;
+      return false;
+    }
+    available = input.source->in_avail();
+  }
+  const std::streamsize wanted =
+      std::clamp<std::streamsize>(available, 1, static_cast<std::streamsize>(kInputBlockSize));
+  const std::streamsize got = input.source->sgetn(input.block, wanted);
+  if (got <= 0) {
+    input.ended = true;
+    return false;
+  }
+  input.next = input.block;
+  input.end = input.block + got;
+  input.block[got] = '\0';
+  return true;
+}
+
+// Holds a token that crosses a block boundary. Bytes past `limit`, or past what memory
+// allows, are dropped; the token is still read to its end.
+struct TokenBuffer {
+  std::unique_ptr<char, decltype(&std::free)> bytes{nullptr, &std::free};
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+};
+
+void Append(TokenBuffer& buffer, const char* bytes, std::size_t count, std::size_t limit) {
+  count = std::min(count, limit - buffer.size);
+  if (buffer.size + count > buffer.capacity) {
+    std::size_t capacity = std::max(buffer.capacity, kInputBlockSize);
+    while (capacity < buffer.size + count) capacity = std::min(capacity * 2, limit);
+    char* grown = static_cast<char*>(std::realloc(buffer.bytes.get(), capacity));
+    if (grown == nullptr) {
+      count = buffer.capacity - buffer.size;
+    } else {
+      buffer.bytes.release();
+      buffer.bytes.reset(grown);
+      buffer.capacity = capacity;
+    }
+  }
+  if (count != 0) std::memcpy(buffer.bytes.get() + buffer.size, bytes, count);
+  buffer.size += count;
+}
+
+// A long token's memory is given back once it has been answered.
+void Reset(TokenBuffer& buffer) {
+  buffer.size = 0;
+  if (buffer.capacity > kInputBlockSize) {
+    buffer.bytes.reset();
+    buffer.capacity = 0;
+  }
+}
+
+const char* SkipFigures(const char* byte) {
+  while (ClassOf(byte) == kFigure) ++byte;
+  return byte;
+}
+
+enum class Read { kToken, kEndOfInput, kNulByte };
+
+Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t limit,
+               std::string_view& token) {
+  for (;;) {
+    while (ClassOf(input.next) == kSpace) ++input.next;
+    if (input.next != input.end) break;
+    if (!ReadBlock(input, output)) return Read::kEndOfInput;
+  }
+  if (ClassOf(input.next) == kNul) return Read::kNulByte;
+
+  const char* const start = input.next;
+  input.next = SkipFigures(start);
+  if (input.next != input.end) {
+    token = std::string_view(start, std::min(static_cast<std::size_t>(input.next - start), limit));
+    return Read::kToken;
+  }
+  // The token runs on into the next block: only now is it copied.
+  Reset(carried);
+  Append(carried, start, static_cast<std::size_t>(input.end - start), limit);
+  while (ReadBlock(input, output)) {
+    input.next = SkipFigures(input.block);
+    Append(carried, input.block, static_cast<std::size_t>(input.next - input.block), limit);
+    if (input.next != input.end) break;
+  }
+  token = std::string_view(carried.bytes.get(), carried.size);
+  return Read::kToken;
+}
+
+}  // namespace
+
+int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longestKeptToken) {
+  // The blocks live on the heap: they are too large to put on a small stack.
+  const auto reader = std::make_unique<Input>();
+  const auto writer = std::make_unique<Output>();
+  reader->source = input.rdbuf();
+  writer->sink = &output;
+  // A token cut short must never read as the stop word.
+  const std::size_t limit = std::clamp(longestKeptToken, kStopWord.size() + 1, kLongestKeptToken);
+  TokenBuffer carried;
+
+  Write(*writer, kBanner);
+  Write(*writer, kPrompt);
+  int status = kStatusDone;
+  for (;;) {
+    std::string_view token;
+    const Read read = ReadToken(*reader, *writer, carried, limit, token);
+    if (read != Read::kToken || token == kStopWord || writer->failed) {
+      status = read == Read::kNulByte ? kStatusNulByte : kStatusDone;
+      break;
+    }
+    WriteAnswer(*writer, CountSignificantFigures(token));
+  }
+  Flush(*writer);
+  return writer->failed ? kStatusOutputFailed : status;
+}

@@ -1,0 +1,178 @@
+#include "prompt_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kBannerAndPrompt = "Epic Velmora Solver\n> ";
+
+std::string Transcript(const std::vector<int>& counts) {
+  std::string text = kBannerAndPrompt;
+  for (const int count : counts) text += std::to_string(count) + "\n> ";
+  return text;
+}
+
+// Hands out its text a few bytes per read, the way a terminal or a pipe does, and
+// reports each read to `onRead` before it happens.
+class TrickleSource : public std::streambuf {
+ public:
+  TrickleSource(std::string text, std::size_t bytesPerRead, std::function<void()> onRead = nullptr)
+      : text_(std::move(text)), bytesPerRead_(bytesPerRead), onRead_(std::move(onRead)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    if (onRead_) onRead_();
+    if (offset_ == text_.size()) return traits_type::eof();
+    const std::size_t count = std::min(bytesPerRead_, text_.size() - offset_);
+    char* const start = text_.data() + offset_;
+    setg(start, start, start + count);
+    offset_ += count;
+    return traits_type::to_int_type(*start);
+  }
+
+ private:
+  std::string text_;
+  std::size_t bytesPerRead_;
+  std::function<void()> onRead_;
+  std::size_t offset_ = 0;
+};
+
+struct Outcome {
+  std::string output;
+  int status;
+};
+
+Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0,
+              std::size_t longestKeptToken = kLongestKeptToken) {
+  std::ostringstream output;
+  int status;
+  if (bytesPerRead == 0) {
+    std::istringstream stream(input);
+    status = RunPromptLoop(stream, output, longestKeptToken);
+  } else {
+    TrickleSource source(input, bytesPerRead);
+    std::istream stream(&source);
+    status = RunPromptLoop(stream, output, longestKeptToken);
+  }
+  return {output.str(), status};
+}
+
+struct Session {
+  const char* name;
+  std::string input;
+  std::vector<int> counts;
+  int status;
+};
+
+TEST(PromptLoop, AnswersEachTokenUntilExitOrTheEnd) {
+  const std::vector<Session> sessions = {
+      {"one token a line", "100\n2.50\nexit\n", {1, 3}, kStatusDone},
+      {"several tokens on a line", "1.0 007\nexit\n", {2, 1}, kStatusDone},
+      {"blank lines and extra spaces", "\n\n   5  \n\n\t\n6\nexit\n", {1, 1}, kStatusDone},
+      {"exit mid-line", "1 exit 2 3\n4\n", {1}, kStatusDone},
+      {"exit first", "exit\n1\n", {}, kStatusDone},
+      {"exit at the end without a line break", "7 exit", {1}, kStatusDone},
+      {"look-alikes are tokens",
+       "Exit EXIT exits exit. exi xexit\nexit",
+       {4, 4, 5, 4, 3, 5},
+       kStatusDone},
+      {"last token at end of input", "12\n3.40", {2, 3}, kStatusDone},
+      {"end of input without exit", "1 2\n", {1, 1}, kStatusDone},
+      {"empty input", "", {}, kStatusDone},
+      {"only whitespace", " \n\r\n\t\v\f ", {}, kStatusDone},
+      {"CRLF line ends", "10.0\r\n0.5\r\nexit\r\n", {3, 1}, kStatusDone},
+      {"every whitespace byte separates", "1\t2\v3\f4\r5 6\n7", {1, 1, 1, 1, 1, 1, 1}, kStatusDone},
+      {"a NUL byte ends a token, then the input",
+       "12\0"
+       "34\nexit\n"s,
+       {2},
+       kStatusNulByte},
+      {"a NUL byte after whitespace", "5 \0 6"s, {1}, kStatusNulByte},
+      {"a NUL byte first", "\0exit"s, {}, kStatusNulByte},
+      {"other control and high bytes are figures", "\x01\x7f\xff 0\x1b\n", {3, 1}, kStatusDone},
+  };
+  for (const Session& session : sessions) {
+    for (const std::size_t bytesPerRead : {0u, 1u, 2u, 5u}) {
+      SCOPED_TRACE(std::string(session.name) + ", bytes per read " + std::to_string(bytesPerRead));
+      const Outcome run = RunOn(session.input, bytesPerRead);
+      EXPECT_EQ(run.output, Transcript(session.counts));
+      EXPECT_EQ(run.status, session.status);
+    }
+  }
+}
+
+TEST(PromptLoop, LongTokensAreKeptWhole) {
+  // Lengths around the reader's block size and far beyond it.
+  for (const std::size_t length : {253u, 8191u, 8192u, 65535u, 65536u, 65537u, 70000u, 16u << 20}) {
+    SCOPED_TRACE("token of " + std::to_string(length) + " bytes");
+    const std::string wholeNumber = "1" + std::string(length - 2, '0') + "2";
+    const std::string fraction = "0.0" + std::string(length - 5, '7') + "00";
+    for (const std::string& prefix : {""s, "5 "s, std::string(65535, ' ')}) {
+      const Outcome run = RunOn(prefix + wholeNumber + " " + fraction + "\n12\nexit\n");
+      const int count = static_cast<int>(length);
+      std::vector<int> counts = {count, count - 3, 2};
+      if (prefix == "5 ") counts.insert(counts.begin(), 1);
+      EXPECT_EQ(run.output, Transcript(counts));
+    }
+  }
+}
+
+TEST(PromptLoop, KeepsAtMostTheLongestKeptTokenAndSkipsTheRest) {
+  const std::string longToken(100000, '9');
+  const std::vector<Session> sessions = {
+      {"within the limit", "12345 9", {5, 1}, kStatusDone},
+      {"cut to its first bytes", "123456789 0000000012 12\n", {5, 0, 2}, kStatusDone},
+      {"a long token cut across blocks", longToken + " 12", {5, 2}, kStatusDone},
+      {"exit is never cut from a longer token", "exit1234 exit", {5}, kStatusDone},
+  };
+  for (const Session& session : sessions) {
+    for (const std::size_t bytesPerRead : {0u, 3u}) {
+      SCOPED_TRACE(std::string(session.name) + ", bytes per read " + std::to_string(bytesPerRead));
+      const Outcome run = RunOn(session.input, bytesPerRead, 5);
+      EXPECT_EQ(run.output, Transcript(session.counts));
+    }
+  }
+}
+
+TEST(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
+  std::ostringstream output;
+  std::vector<std::string> seenAtEachRead;
+  TrickleSource source("1\n25 305\nexit\n", 2, [&] { seenAtEachRead.push_back(output.str()); });
+  std::istream input(&source);
+  ASSERT_EQ(RunPromptLoop(input, output), kStatusDone);
+
+  // Reads come two bytes at a time: "1\n" "25" " 3" "05" "\ne" "xi" "t\n".
+  const std::vector<std::string> expected = {
+      Transcript({}),     Transcript({1}),       Transcript({1}),       Transcript({1, 2}),
+      Transcript({1, 2}), Transcript({1, 2, 3}), Transcript({1, 2, 3}),
+  };
+  EXPECT_EQ(seenAtEachRead, expected);
+}
+
+TEST(PromptLoop, ReportsOutputThatCannotBeWritten) {
+  struct RefusingSink : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } sink;
+  std::ostream output(&sink);
+  std::istringstream input("1\n2\n3\n");
+  EXPECT_EQ(RunPromptLoop(input, output), kStatusOutputFailed);
+}
+
+TEST(PromptLoop, InputWithoutABufferIsAtItsEnd) {
+  std::istream input(nullptr);
+  std::ostringstream output;
+  EXPECT_EQ(RunPromptLoop(input, output), kStatusDone);
+  EXPECT_EQ(output.str(), Transcript({}));
+}
+
+}  // namespace
