@@ -12,3 +12,8 @@ if(VELMORA_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
 endif()
+
+if(MINGW)
+  # Only system DLLs: the C++ runtime and winpthreads are linked in.
+  add_link_options(-static)
+endif()

@@ -2,5 +2,4 @@
 
 // On Windows the console calls are the system's own.
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
