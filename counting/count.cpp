@@ -5,25 +5,31 @@
 #include <limits>
 
 std::int32_t CountSignificantFigures(std::string_view token) {
-  constexpr auto kNone = std::string_view::npos;
-  const std::size_t lead = std::min(token.find_first_not_of('0'), token.size());
-  // Leading zeros hold no point, so the search for it can start after them.
-  const std::size_t point = token.find('.', lead);
+  // Each byte is looked at once: the leading zeros, then the integer part up to the
+  // first point, then (only where the rules need it) the start of the fraction.
+  const std::size_t length = token.size();
+  std::size_t i = 0;
+  while (i < length && token[i] == '0') ++i;
+  const std::size_t leadingZeros = i;
+
+  std::size_t figuresEnd = i;  // one past the last byte that is not a zero
+  for (; i < length && token[i] != '.'; ++i) {
+    figuresEnd = token[i] == '0' ? figuresEnd : i + 1;
+  }
 
   std::size_t count;
-  if (point == kNone) {
-    // A whole number: leading and trailing zeros are only placeholders. The trailing run
-    // stops at the last non-zero byte, which is never inside the leading zeros.
-    const std::size_t lastFigure = token.find_last_not_of('0');
-    count = lastFigure == kNone ? 0 : lastFigure + 1 - lead;
-  } else if (point == lead) {
+  if (i == length) {
+    // A whole number: leading and trailing zeros are only placeholders.
+    count = figuresEnd - leadingZeros;
+  } else if (i == leadingZeros) {
     // The integer part is empty or all zeros: only the fraction counts, less its own
     // leading zeros; its trailing zeros are measured digits.
-    const std::size_t firstFigure = token.find_first_not_of('0', point + 1);
-    count = firstFigure == kNone ? 0 : token.size() - firstFigure;
+    ++i;
+    while (i < length && token[i] == '0') ++i;
+    count = length - i;
   } else {
     // A significant integer part: every byte counts but the leading zeros and the point.
-    count = token.size() - 1 - lead;
+    count = length - 1 - leadingZeros;
   }
 
   constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Times the program on a large file of numbers against two byte-at-a-time filters.
+
+Usage: throughput.py PROGRAM [--baseline STREAM_LOOP] [--megabytes 50] [--runs 5]
+                     [--token-mib 64] [--work DIR]
+
+Writes a deterministic corpus (several numbers to a line, ending in "exit"), then runs
+the program, `tr -s ' ' '\\n'` and `wc -w` on it in turn, output to /dev/null, and prints
+medians, ratios, throughput and the program's peak memory, also for one very long token.
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def make_token(rng):
+    """A realistic mix: integers with and without trailing zeros, decimals, leading-zero
+    fractions, signs and exponents, 1 to 20 bytes."""
+    kind = rng.randrange(7)
+    digits = lambda n: "".join(rng.choice("0123456789") for _ in range(n))
+    figure = lambda: rng.choice("123456789")
+    if kind == 0:
+        token = figure() + digits(rng.randrange(0, 9))
+    elif kind == 1:
+        token = figure() + digits(rng.randrange(0, 5)) + "0" * rng.randrange(1, 6)
+    elif kind == 2:
+        token = figure() + digits(rng.randrange(0, 5)) + "." + digits(rng.randrange(1, 8))
+    elif kind == 3:
+        token = "0." + "0" * rng.randrange(0, 5) + figure() + digits(rng.randrange(0, 6))
+    elif kind == 4:
+        token = rng.choice("+-") + figure() + "." + digits(rng.randrange(0, 8))
+    elif kind == 5:
+        token = figure() + "." + digits(rng.randrange(0, 6)) + "e" + rng.choice(["", "-", "+"]) \
+            + figure() + digits(rng.randrange(0, 2))
+    else:
+        token = "0" * rng.randrange(1, 4) + figure() + digits(rng.randrange(0, 6))
+    return token[:20]
+
+
+def write_corpus(path, megabytes):
+    rng = random.Random(20261215)
+    target = megabytes * 1_000_000
+    tokens = 0
+    with open(path, "w") as corpus:
+        # A block of lines is repeated with a fresh shuffle, which keeps generation fast.
+        lines = [" ".join(make_token(rng) for _ in range(rng.randrange(1, 9)))
+                 for _ in range(20000)]
+        block = "\n".join(lines) + "\n"
+        block_tokens = sum(len(line.split()) for line in lines)
+        written = 0
+        while written < target:
+            corpus.write(block)
+            written += len(block)
+            tokens += block_tokens
+            rng.shuffle(lines)
+            block = "\n".join(lines) + "\n"
+        corpus.write("exit\n")
+    return os.path.getsize(path), tokens
+
+
+def run_once(command, input_path):
+    """Wall time of one run, in seconds."""
+    with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        start = time.perf_counter()
+        status = subprocess.run(command, stdin=stdin, stdout=stdout).returncode
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{command[0]} failed with status {status}")
+    return elapsed
+
+
+def peak_memory(command, input_path):
+    """Peak resident memory of one run, in MiB, as /usr/bin/time sees it. (A child of
+    this script would report the script's own memory, which it starts with.)"""
+    with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
+                                stdout=stdout, stderr=subprocess.PIPE, text=True, check=True)
+    return int(result.stderr.split()[-1]) / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--baseline", help="a straightforward stream loop, for comparison")
+    parser.add_argument("--megabytes", type=int, default=50)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--token-mib", type=int, default=64)
+    parser.add_argument("--work", help="folder for the corpus (default: a temporary one)")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(dir=options.work) as work:
+        corpus = os.path.join(work, "corpus.txt")
+        size, tokens = write_corpus(corpus, options.megabytes)
+        print(f"corpus: {size / 1e6:.1f} MB, {tokens} tokens")
+
+        commands = {"program": [options.program], "tr": ["tr", "-s", " ", "\n"],
+                    "wc": ["wc", "-w"]}
+        if options.baseline:
+            commands["stream loop"] = [options.baseline]
+        times = {name: [] for name in commands}
+        for _ in range(options.runs):  # interleaved, so that load on the machine hits all alike
+            for name, command in commands.items():
+                times[name].append(run_once(command, corpus))
+        medians = {name: statistics.median(values) for name, values in times.items()}
+        for name, median in medians.items():
+            print(f"{name:12} median {median * 1000:8.1f} ms  {size / median / 1e6:7.1f} MB/s")
+        program = medians["program"]
+        print(f"program/tr {program / medians['tr']:.2f}   program/wc {program / medians['wc']:.2f}")
+        if options.baseline:
+            print(f"stream loop/program {medians['stream loop'] / program:.1f}")
+        print(f"program: {tokens / program / 1e6:.1f} M tokens/s, "
+              f"peak memory {peak_memory([options.program], corpus):.1f} MiB")
+
+        token_path = os.path.join(work, "token.txt")
+        length = options.token_mib << 20
+        with open(token_path, "wb") as token_file:
+            token_file.write(b"1" + b"0" * (length - 2) + b"1\nexit\n")
+        result = subprocess.run([options.program], stdin=open(token_path, "rb"),
+                                capture_output=True, check=True)
+        answered = result.stdout.split(b"\n")[1].lstrip(b"> ")
+        peak = peak_memory([options.program], token_path)
+        print(f"one {options.token_mib} MiB token: answered {answered.decode()} "
+              f"({'right' if answered == str(length).encode() else 'WRONG'}), "
+              f"peak memory {peak:.1f} MiB ({peak / options.token_mib:.2f} x the token)")
+
+
+if __name__ == "__main__":
+    main()
