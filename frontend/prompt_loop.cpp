@@ -62,10 +62,11 @@ void Write(Output& output, std::string_view text) {
 void WriteAnswer(Output& output, std::int32_t count) {
   if (output.used + kLongestAnswer > kOutputBlockSize) Flush(output);
   char* const end = output.block + output.used;
-  char* next = std::to_chars(end, end + 10, count).ptr;
-  *next++ = '\n';
-  next = std::copy(kPrompt.begin(), kPrompt.end(), next);
-  output.used += static_cast<std::size_t>(next - end);
+  // Most counts are a single digit.
+  char* next = count < 10 ? (*end = static_cast<char>('0' + count), end + 1)
+                          : std::to_chars(end, end + 10, count).ptr;
+  std::memcpy(next, "\n> ", 3);
+  output.used += static_cast<std::size_t>(next + 3 - end);
 }
 
 // Input is read in large blocks; tokens are counted where they lie in the block. A NUL
