@@ -72,30 +72,29 @@ void WriteAnswer(Output& output, std::int32_t count) {
 // Input is read in large blocks; tokens are counted where they lie in the block. A NUL
 // byte after the last byte read stops every scan, so the scans need no bounds check.
 struct Input {
-  std::streambuf* source = nullptr;
+  std::istream* stream = nullptr;
   const char* next = block;
   const char* end = block;
   bool ended = false;
   char block[kInputBlockSize + 1] = {};
 };
 
-// Reads the next block, returning false at the end of input. Everything written so far
-// goes out first whenever the read may have to wait for the user.
+// Reads the next block, returning false at the end of input or on a read error. Only
+// what is already buffered is taken without a wait; everything written so far goes out
+// before any read that may have to wait for the user. The stream's own calls are used
+// because they turn a failed read into a state, where the buffer would throw.
 bool ReadBlock(Input& input, Output& output) {
-  if (input.ended || input.source == nullptr) return false;
-  std::streamsize available = input.source->in_avail();
-  if (available <= 0) {
+  if (input.ended) return false;
+  std::streamsize got = input.stream->readsome(input.block, kInputBlockSize);
+  if (got == 0) {
     Flush(output);
-    if (std::streambuf::traits_type::eq_int_type(input.source->sgetc(),
-                                                 std::streambuf::traits_type::eof())) {
+    if (std::istream::traits_type::eq_int_type(input.stream->peek(),
+                                               std::istream::traits_type::eof())) {
       input.ended = true;
       return false;
     }
-    available = input.source->in_avail();
+    got = input.stream->readsome(input.block, kInputBlockSize);
   }
-  const std::streamsize wanted =
-      std::clamp<std::streamsize>(available, 1, static_cast<std::streamsize>(kInputBlockSize));
-  const std::streamsize got = input.source->sgetn(input.block, wanted);
   if (got <= 0) {
     input.ended = true;
     return false;
@@ -181,7 +180,7 @@ int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longest
   // The blocks live on the heap: they are too large to put on a small stack.
   const auto reader = std::make_unique<Input>();
   const auto writer = std::make_unique<Output>();
-  reader->source = input.rdbuf();
+  reader->stream = &input;
   writer->sink = &output;
   // A token cut short must never read as the stop word.
   const std::size_t limit = std::clamp(longestKeptToken, kStopWord.size() + 1, kLongestKeptToken);
@@ -194,7 +193,9 @@ int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longest
     std::string_view token;
     const Read read = ReadToken(*reader, *writer, carried, limit, token);
     if (read != Read::kToken || token == kStopWord || writer->failed) {
-      status = read == Read::kNulByte ? kStatusNulByte : kStatusDone;
+      status = read == Read::kNulByte ? kStatusNulByte
+               : input.bad()          ? kStatusInputFailed
+                                      : kStatusDone;
       break;
     }
     WriteAnswer(*writer, CountSignificantFigures(token));

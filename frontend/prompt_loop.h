@@ -13,6 +13,7 @@ inline constexpr std::size_t kLongestKeptToken = std::numeric_limits<std::int32_
 inline constexpr int kStatusDone = 0;          // "exit" read, or input ended
 inline constexpr int kStatusNulByte = 1;       // input stopped at a NUL byte
 inline constexpr int kStatusOutputFailed = 2;  // standard output could not be written
+inline constexpr int kStatusInputFailed = 3;   // standard input could not be read
 
 /// Writes the banner and a prompt, then answers every token read from `input` with its
 /// significant-figure count and a new prompt, until "exit", the end of input or a NUL

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ios>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -168,11 +169,18 @@ TEST(PromptLoop, ReportsOutputThatCannotBeWritten) {
   EXPECT_EQ(RunPromptLoop(input, output), kStatusOutputFailed);
 }
 
-TEST(PromptLoop, InputWithoutABufferIsAtItsEnd) {
-  std::istream input(nullptr);
-  std::ostringstream output;
-  EXPECT_EQ(RunPromptLoop(input, output), kStatusDone);
-  EXPECT_EQ(output.str(), Transcript({}));
+TEST(PromptLoop, ReportsInputThatCannotBeRead) {
+  // A file buffer throws when a read fails (a directory, a closed descriptor).
+  struct FailingSource : std::streambuf {
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+  } source;
+  std::istream failing(&source);
+  std::istream unbuffered(nullptr);
+  for (std::istream* input : {&failing, &unbuffered}) {
+    std::ostringstream output;
+    EXPECT_EQ(RunPromptLoop(*input, output), kStatusInputFailed);
+    EXPECT_EQ(output.str(), Transcript({}));
+  }
 }
 
 }  // namespace
