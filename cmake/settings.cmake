@@ -13,6 +13,11 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
 endif()
 
+if(VELMORA_FUZZ)
+  # Coverage for the fuzzers in all of the program's code.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(MINGW)
   # Only system DLLs: the C++ runtime and winpthreads are linked in.
   add_link_options(-static)

@@ -6,9 +6,12 @@ Usage: program_test.py PROGRAM [--emulator CMD] [--crlf] [unittest arguments...]
 import argparse
 import os
 import pty
+import random
 import select
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -140,6 +143,121 @@ class Colour(unittest.TestCase):
     def test_pipe_gets_plain_text(self):
         result = run(b"5\nexit\n")
         self.assertEqual(result.stdout, transcript([1]))
+
+
+def count_by_the_rules(token):
+    lead = len(token) - len(token.lstrip(b"0"))
+    point = token.find(b".")
+    if point < 0:
+        return len(token.strip(b"0"))
+    if token[:point].strip(b"0"):
+        return len(token) - 1 - lead
+    fraction = token[point + 1:]
+    return len(fraction.lstrip(b"0"))
+
+
+def expected_run(stdin_bytes):
+    """The output and status the rules give for `stdin_bytes`."""
+    if LINE_END != b"\n":
+        stdin_bytes = stdin_bytes.split(b"\x1a")[0]  # text-mode input ends at Ctrl-Z
+    counts, status = [], 0
+    for token in stdin_bytes.replace(b"\0", b" \0 ").split():
+        if token == b"\0" or token == b"exit":
+            status = 1 if token == b"\0" else 0
+            break
+        counts.append(count_by_the_rules(token))
+    return transcript(counts), status
+
+
+class Hostile(unittest.TestCase):
+    """Any bytes, any timing: the program answers what the rules say and always ends."""
+
+    def assert_answers(self, stdin_bytes):
+        result = run(stdin_bytes)
+        output, status = expected_run(stdin_bytes)
+        self.assertEqual(result.stdout, output)
+        self.assertEqual(result.returncode, status)
+
+    def test_random_bytes(self):
+        rng = random.Random(5)
+        for with_nul in (False, True):
+            for size in (10, 1000, 200_000):
+                with self.subTest(with_nul=with_nul, size=size):
+                    alphabet = bytes(range(256)) if with_nul else bytes(range(1, 256))
+                    noise = bytes(rng.choice(alphabet) for _ in range(size))
+                    self.assert_answers(noise)
+                    digits = bytes(rng.choice(b"000.123 \n\t\r-e" + noise[:3])
+                                   for _ in range(size))
+                    self.assert_answers(digits)
+
+    def test_tokens_at_and_past_each_block_size(self):
+        tokens = []
+        for size in (8191, 8192, 8193, 65535, 65536, 65537, 131072, 131073):
+            for offset in (0, 1, 7):
+                tokens.append(b"5" * offset)
+                tokens.append(b"1" + b"0" * (size - 2) + b"2")
+                tokens.append(b"0." + b"0" * (size - 3) + b"7")
+        self.assert_answers(b" ".join(token for token in tokens if token))
+        self.assert_answers(b"\n".join(token for token in tokens if token) + b"\nexit")
+
+    def test_input_one_byte_at_a_time(self):
+        session = b"12 3.40\n\n 0.0050\r\n1e10 exi"
+        with subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+            for byte in session:
+                process.stdin.write(bytes([byte]))
+                process.stdin.flush()
+                time.sleep(0.002)
+            output, _ = process.communicate(timeout=TIMEOUT)
+        self.assertEqual(output, transcript([2, 3, 2, 3, 3]))
+        self.assertEqual(process.returncode, 0)
+
+    def test_exit_split_across_two_reads(self):
+        with subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+            seen = read_until(process.stdout, transcript([]))
+            process.stdin.write(b"1 ex")
+            process.stdin.flush()
+            seen = read_until(process.stdout, transcript([1]), seen)
+            process.stdin.write(b"it 2\n")
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+            self.assertEqual(seen + process.stdout.read(), transcript([1]))
+
+    def test_output_closed_early(self):
+        with tempfile.TemporaryFile() as big:
+            big.write(b"1.5 20 300\n" * 2_000_000)
+            for ignore_sigpipe in (False, True):
+                with self.subTest(ignore_sigpipe=ignore_sigpipe):
+                    big.seek(0)
+                    setup = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) \
+                        if ignore_sigpipe else None
+                    with subprocess.Popen(COMMAND, stdin=big, stdout=subprocess.PIPE,
+                                          preexec_fn=setup) as process:
+                        head = process.stdout.read(10)
+                        process.stdout.close()
+                        status = process.wait(timeout=TIMEOUT)
+                    self.assertEqual(head, out(b"Epic Velmora Solver\n")[:10])
+                    # Ended by the signal, or by the failed write when it is ignored.
+                    self.assertIn(status, (-signal.SIGPIPE, 2))
+
+    def test_slow_reader_gets_every_answer_in_order(self):
+        session = b"".join(b"%d.%d0 " % (i, i) for i in range(30000)) + b"exit\n"
+        with tempfile.TemporaryFile() as stdin:
+            stdin.write(session)
+            stdin.seek(0)
+            process = subprocess.Popen(COMMAND, stdin=stdin, stdout=subprocess.PIPE)
+        with process:
+            output = b""
+            while chunk := process.stdout.read(4096):
+                output += chunk
+                time.sleep(0.0005)
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(output, expected_run(session)[0])
+
+    def test_standard_input_closed(self):
+        result = subprocess.run(COMMAND, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=TIMEOUT, preexec_fn=lambda: os.close(0))
+        self.assertEqual(result.stdout, transcript([]))
+        self.assertEqual(result.returncode, 3)
 
 
 def main():

@@ -8,7 +8,7 @@
 namespace {
 
 // Console colours are blue, green, red bits; terminal colours are red, green, blue.
-int TerminalColour(unsigned colourBits) {
+unsigned TerminalColour(unsigned colourBits) {
   return ((colourBits & 1u) << 2) | (colourBits & 2u) | ((colourBits & 4u) >> 2);
 }
 
@@ -34,8 +34,8 @@ BOOL SetConsoleTextAttribute(HANDLE console, WORD attributes) {
   // The attribute replaces every earlier one, so the sequence starts with a reset.
   char sequence[24];
   const int length = std::snprintf(
-      sequence, sizeof sequence, "\x1b[0;%d;%dm",
-      ((foreground & FOREGROUND_INTENSITY) != 0 ? 90 : 30) + TerminalColour(foreground),
-      ((background & FOREGROUND_INTENSITY) != 0 ? 100 : 40) + TerminalColour(background));
+      sequence, sizeof sequence, "\x1b[0;%u;%um",
+      ((foreground & FOREGROUND_INTENSITY) != 0 ? 90u : 30u) + TerminalColour(foreground),
+      ((background & FOREGROUND_INTENSITY) != 0 ? 100u : 40u) + TerminalColour(background));
   return WriteAll(console, sequence, static_cast<size_t>(length)) ? 1 : 0;
 }
