@@ -140,6 +140,11 @@ void Reset(TokenBuffer& buffer) {
   }
 }
 
+const char* SkipSpaces(const char* byte) {
+  while (ClassOf(byte) == kSpace) ++byte;
+  return byte;
+}
+
 const char* SkipFigures(const char* byte) {
   while (ClassOf(byte) == kFigure) ++byte;
   return byte;
@@ -149,17 +154,18 @@ enum class Read { kToken, kEndOfInput, kNulByte };
 
 Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t limit,
                std::string_view& token) {
+  const char* start;
   for (;;) {
-    while (ClassOf(input.next) == kSpace) ++input.next;
-    if (input.next != input.end) break;
+    start = SkipSpaces(input.next);
+    if (start != input.end) break;
     if (!ReadBlock(input, output)) return Read::kEndOfInput;
   }
-  if (ClassOf(input.next) == kNul) return Read::kNulByte;
+  if (ClassOf(start) == kNul) return Read::kNulByte;
 
-  const char* const start = input.next;
-  input.next = SkipFigures(start);
-  if (input.next != input.end) {
-    token = std::string_view(start, std::min(static_cast<std::size_t>(input.next - start), limit));
+  const char* const stop = SkipFigures(start);
+  input.next = stop;
+  if (stop != input.end) {
+    token = std::string_view(start, std::min(static_cast<std::size_t>(stop - start), limit));
     return Read::kToken;
   }
   // The token runs on into the next block: only now is it copied.
