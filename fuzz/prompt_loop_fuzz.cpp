@@ -11,30 +11,9 @@
 
 #include "counting/count.h"
 #include "prompt_loop.h"
+#include "trickle_source.h"
 
 namespace {
-
-// Hands out its bytes a few at a time, like a pipe.
-class ChunkedSource : public std::streambuf {
- public:
-  ChunkedSource(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
-    if (offset_ == text_.size()) return traits_type::eof();
-    const std::size_t count = std::min(chunk_, text_.size() - offset_);
-    char* const start = const_cast<char*>(text_.data()) + offset_;
-    setg(start, start, start + count);
-    offset_ += count;
-    return traits_type::to_int_type(*start);
-  }
-
- private:
-  std::string_view text_;
-  std::size_t chunk_;
-  std::size_t offset_ = 0;
-};
 
 struct Expected {
   std::string output;
@@ -69,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = 1 + data[0] % 16;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  ChunkedSource source(input, chunk);
+  TrickleSource source(std::string(input), chunk);
   std::istream stream(&source);
   std::ostringstream output;
   const int status = RunPromptLoop(stream, output);

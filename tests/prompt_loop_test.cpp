@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "trickle_source.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -21,32 +23,6 @@ std::string Transcript(const std::vector<int>& counts) {
   for (const int count : counts) text += std::to_string(count) + "\n> ";
   return text;
 }
-
-// Hands out its text a few bytes per read, the way a terminal or a pipe does, and
-// reports each read to `onRead` before it happens.
-class TrickleSource : public std::streambuf {
- public:
-  TrickleSource(std::string text, std::size_t bytesPerRead, std::function<void()> onRead = nullptr)
-      : text_(std::move(text)), bytesPerRead_(bytesPerRead), onRead_(std::move(onRead)) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
-    if (onRead_) onRead_();
-    if (offset_ == text_.size()) return traits_type::eof();
-    const std::size_t count = std::min(bytesPerRead_, text_.size() - offset_);
-    char* const start = text_.data() + offset_;
-    setg(start, start, start + count);
-    offset_ += count;
-    return traits_type::to_int_type(*start);
-  }
-
- private:
-  std::string text_;
-  std::size_t bytesPerRead_;
-  std::function<void()> onRead_;
-  std::size_t offset_ = 0;
-};
 
 struct Outcome {
   std::string output;
