@@ -8,7 +8,6 @@
 #include <istream>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string_view>
 
 #include "counting/count.h"
