@@ -1,11 +1,9 @@
 // Runs the whole prompt loop on arbitrary input, handed over in chunks of varying size,
 // and checks that it answers exactly the tokens before "exit", a NUL byte or the end.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
