@@ -1,4 +1,4 @@
-# Settings shared by the program's own targets, not by third-party code.
+# Warnings for the program's own targets (linked by them, not by third-party code).
 add_library(velmora_warnings INTERFACE)
 if(MSVC)
   target_compile_options(velmora_warnings INTERFACE /W4)
@@ -7,6 +7,7 @@ else()
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
 endif()
 
+# Build options for everything, GoogleTest included where it is built here.
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=${VELMORA_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
