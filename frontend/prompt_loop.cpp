@@ -64,8 +64,9 @@ void WriteAnswer(Output& output, std::int32_t count) {
   // Most counts are a single digit.
   char* next = count < 10 ? (*end = static_cast<char>('0' + count), end + 1)
                           : std::to_chars(end, end + 10, count).ptr;
-  std::memcpy(next, "\n> ", 3);
-  output.used += static_cast<std::size_t>(next + 3 - end);
+  *next++ = '\n';
+  std::memcpy(next, kPrompt.data(), kPrompt.size());
+  output.used += static_cast<std::size_t>(next + kPrompt.size() - end);
 }
 
 // Input is read in large blocks; tokens are counted where they lie in the block. A NUL
