@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "counting/count.h"
@@ -47,19 +48,41 @@ std::vector<std::string> MakeTokens(std::size_t count) {
   return tokens;
 }
 
-void CountMixedTokens(benchmark::State& state) {
-  const std::vector<std::string> tokens = MakeTokens(4096);
-  std::size_t bytes = 0;
-  for (const std::string& token : tokens) bytes += token.size();
-  for (auto _ : state) {
-    for (const std::string& token : tokens) {
-      benchmark::DoNotOptimize(CountSignificantFigures(token));
-    }
+// The tokens as the reader meets them: one after another in a block, each followed by a
+// space, with padding after the last.
+struct Block {
+  std::string bytes;
+  std::vector<std::string_view> tokens;
+};
+
+Block MakeBlock(std::size_t count) {
+  Block block;
+  std::vector<std::size_t> lengths;
+  for (const std::string& token : MakeTokens(count)) {
+    block.bytes += token + " ";
+    lengths.push_back(token.size());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  block.bytes.append(kTokenPadding, ' ');
+  std::size_t start = 0;
+  for (const std::size_t length : lengths) {
+    block.tokens.emplace_back(block.bytes.data() + start, length);
+    start += length + 1;
+  }
+  return block;
 }
-BENCHMARK(CountMixedTokens);
+
+template <std::int32_t (*count)(std::string_view)>
+void CountMixedTokens(benchmark::State& state) {
+  const Block block = MakeBlock(1 << 18);
+  for (auto _ : state) {
+    for (const std::string_view token : block.tokens) benchmark::DoNotOptimize(count(token));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(block.tokens.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(block.bytes.size() - kTokenPadding));
+}
+BENCHMARK(CountMixedTokens<CountSignificantFigures>);
+BENCHMARK(CountMixedTokens<CountSignificantFiguresPadded>);
 
 }  // namespace
 

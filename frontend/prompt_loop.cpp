@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,31 @@ constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
 
 ByteClass ClassOf(const char* byte) { return kByteClasses[static_cast<unsigned char>(*byte)]; }
 
+// Figures are skipped a word of eight bytes at a time. Every byte that can end a token
+// is below '!', so a word with no such byte is all figures.
+using Word = std::uint64_t;
+constexpr std::size_t kWordBytes = sizeof(Word);
+constexpr Word kEachByte = 0x0101010101010101;
+constexpr Word kTopBits = 0x80 * kEachByte;
+constexpr Word kLowBits = 0x7F * kEachByte;
+
+// The eight bytes from `bytes` on, the first of them in the lowest bits.
+Word LoadWord(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, kWordBytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    Word reversed = 0;
+    for (std::size_t i = 0; i < kWordBytes; ++i, word >>= 8) reversed = reversed << 8 | (word & 0xFF);
+    word = reversed;
+  }
+  return word;
+}
+
+// Sets the top bit of each byte below '!'. The sum cannot carry between bytes.
+Word MarkBytesBelowBang(Word word) {
+  return ~(((word & kLowBits) + (0x80 - '!') * kEachByte) | word) & kTopBits;
+}
+
 struct Output {
   std::ostream* sink = nullptr;
   std::size_t used = 0;
@@ -70,13 +96,14 @@ void WriteAnswer(Output& output, std::int32_t count) {
 }
 
 // Input is read in large blocks; tokens are counted where they lie in the block. A NUL
-// byte after the last byte read stops every scan, so the scans need no bounds check.
+// byte after the last byte read stops every scan, so the scans need no bounds check;
+// the block has room for a whole word to be read from the NUL on.
 struct Input {
   std::istream* stream = nullptr;
   const char* next = block;
   const char* end = block;
   bool ended = false;
-  char block[kInputBlockSize + 1] = {};
+  char block[kInputBlockSize + std::max(kWordBytes, kTokenPadding)] = {};
 };
 
 // Reads the next block, returning false at the end of input or on a read error. Only
@@ -146,11 +173,22 @@ const char* SkipSpaces(const char* byte) {
 }
 
 const char* SkipFigures(const char* byte) {
-  while (ClassOf(byte) == kFigure) ++byte;
-  return byte;
+  for (;;) {
+    const Word marks = MarkBytesBelowBang(LoadWord(byte));
+    if (marks == 0) {
+      byte += kWordBytes;
+      continue;
+    }
+    byte += std::countr_zero(marks) / 8;
+    // Control bytes other than spaces are below '!' too, but they are figures.
+    if (ClassOf(byte) != kFigure) return byte;
+    ++byte;
+  }
 }
 
-enum class Read { kToken, kEndOfInput, kNulByte };
+// A token in the block is followed by at least a word of the block, which lets the
+// counter read it in whole words; a carried token has no such room.
+enum class Read { kTokenInBlock, kCarriedToken, kEndOfInput, kNulByte };
 
 Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t limit,
                std::string_view& token) {
@@ -166,7 +204,7 @@ Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t l
   input.next = stop;
   if (stop != input.end) {
     token = std::string_view(start, std::min(static_cast<std::size_t>(stop - start), limit));
-    return Read::kToken;
+    return Read::kTokenInBlock;
   }
   // The token runs on into the next block: only now is it copied.
   Reset(carried);
@@ -177,7 +215,7 @@ Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t l
     if (input.next != input.end) break;
   }
   token = std::string_view(carried.bytes.get(), carried.size);
-  return Read::kToken;
+  return Read::kCarriedToken;
 }
 
 }  // namespace
@@ -198,13 +236,15 @@ int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longest
   for (;;) {
     std::string_view token;
     const Read read = ReadToken(*reader, *writer, carried, limit, token);
-    if (read != Read::kToken || token == kStopWord || writer->failed) {
+    const bool isToken = read == Read::kTokenInBlock || read == Read::kCarriedToken;
+    if (!isToken || token == kStopWord || writer->failed) {
       status = read == Read::kNulByte ? kStatusNulByte
                : input.bad()          ? kStatusInputFailed
                                       : kStatusDone;
       break;
     }
-    WriteAnswer(*writer, CountSignificantFigures(token));
+    WriteAnswer(*writer, read == Read::kTokenInBlock ? CountSignificantFiguresPadded(token)
+                                                     : CountSignificantFigures(token));
   }
   Flush(*writer);
   return writer->failed ? kStatusOutputFailed : status;

@@ -92,8 +92,8 @@ TEST(PromptLoop, LongTokensAreKeptWhole) {
   // Lengths around the reader's block size and far beyond it.
   for (const std::size_t length : {253u, 8191u, 8192u, 65535u, 65536u, 65537u, 70000u, 16u << 20}) {
     SCOPED_TRACE("token of " + std::to_string(length) + " bytes");
-    const std::string wholeNumber = "1" + std::string(length - 2, '0') + "2";
-    const std::string fraction = "0.0" + std::string(length - 5, '7') + "00";
+    const std::string wholeNumber = "1"s + std::string(length - 2, '0') + "2";
+    const std::string fraction = "0.0"s + std::string(length - 5, '7') + "00";
     for (const std::string& prefix : {""s, "5 "s, std::string(65535, ' ')}) {
       const Outcome run = RunOn(prefix + wholeNumber + " " + fraction + "\n12\nexit\n");
       const int count = static_cast<int>(length);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -7,3 +8,11 @@
 /// typed: only '0' and the first '.' mean anything; every other byte is a figure.
 /// The result lies between 0 and the token's length (saturating at INT32_MAX).
 std::int32_t CountSignificantFigures(std::string_view token);
+
+/// How many bytes past a token's end `CountSignificantFiguresPadded` may read.
+inline constexpr std::size_t kTokenPadding = 8;
+
+/// The same count, for a token followed in memory by at least `kTokenPadding` readable
+/// bytes, whatever their values. Reading whole words past the end saves the count from
+/// stepping carefully over the token's last bytes.
+std::int32_t CountSignificantFiguresPadded(std::string_view token);
