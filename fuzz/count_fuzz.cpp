@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(count >= 0 && static_cast<std::size_t>(count) <= size);
   Require(static_cast<std::size_t>(count) == CountByTheRules(token));
 
+  // Bytes after the token never change its count.
+  for (const char padding : {'0', '.', '1'}) {
+    const std::string padded = std::string(token) + std::string(kTokenPadding, padding);
+    Require(CountSignificantFiguresPadded(std::string_view(padded).substr(0, size)) == count);
+  }
+
   // A zero put in front is a leading zero.
   Require(CountSignificantFigures("0" + std::string(token)) == count);
   // In a whole number, zeros appended are trailing zeros.

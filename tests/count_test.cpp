@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -13,10 +14,18 @@ struct Case {
   const char* why;
 };
 
+// Every case is counted as it stands and in its padded form, where the bytes after the
+// token are read too and must not change the count, whatever they are.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
     SCOPED_TRACE("token \"" + row.token + "\": " + row.why);
     EXPECT_EQ(CountSignificantFigures(row.token), row.expected);
+    for (const char padding : {'0', '.', '7', ' ', '\0'}) {
+      const std::string padded = row.token + std::string(kTokenPadding, padding);
+      SCOPED_TRACE(std::string("padded with '") + padding + "'");
+      EXPECT_EQ(CountSignificantFiguresPadded(std::string_view(padded).substr(0, row.token.size())),
+                row.expected);
+    }
   }
 }
 
@@ -32,6 +41,10 @@ TEST(CountSignificantFigures, WholeNumbersDropLeadingAndTrailingZeros) {
       {"007", 1, "leading zeros dropped"},
       {"10203000", 5, "inner zeros kept, trailing run dropped"},
       {"00700", 1, "trailing run never reaches into the leading zeros"},
+      {"12345678", 8, "one whole word of figures"},
+      {"10000000", 1, "one whole word, trailing run"},
+      {"00000000", 0, "one whole word of zeros"},
+      {"100000000", 1, "one byte past a word"},
   });
 }
 
@@ -57,6 +70,8 @@ TEST(CountSignificantFigures, ZeroIntegerPartCountsOnlyTheFraction) {
       {"0.", 0, "nothing after the point"},
       {".", 0, "the point alone"},
       {"000.", 0, "zeros and a point"},
+      {"0.000005", 1, "one whole word, the figure last"},
+      {"0000000.", 0, "one whole word, the point last"},
   });
 }
 
@@ -66,6 +81,7 @@ TEST(CountSignificantFigures, OnlyTheFirstPointIsThePoint) {
       {"0.5.0", 3, "second point is a figure"},
       {"..", 1, "second point after an empty integer part"},
       {"0..0", 2, "second point then a trailing zero"},
+      {"0.0000.0", 2, "second point last but one in a word"},
   });
 }
 
