@@ -10,15 +10,16 @@ namespace {
 
 constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();
 
-// A short token is read as one word of eight bytes. A mask marks the bytes of the word
-// that match by setting the top bit of each; byte i of the token is bits 8i to 8i+7.
+// A short token is read as two words of eight bytes and worked on as a mask of bits,
+// one for each byte: bit i stands for byte i.
 using Word = std::uint64_t;
+using ByteMask = std::uint32_t;
 constexpr std::size_t kWordBytes = sizeof(Word);
+constexpr std::size_t kShortToken = 2 * kWordBytes;
 constexpr Word kEachByte = 0x0101010101010101;
-constexpr Word kTopBits = 0x80 * kEachByte;
 constexpr Word kLowBits = 0x7F * kEachByte;
 
-static_assert(kTokenPadding >= kWordBytes);
+static_assert(kTokenPadding >= kShortToken);
 
 Word LoadWord(const char* bytes) {
   Word word;
@@ -31,43 +32,45 @@ Word LoadWord(const char* bytes) {
   return word;
 }
 
-// Marks the bytes equal to `byte`. The sum cannot carry from one byte into the next,
-// so every mark is exact.
-Word Equal(Word word, char byte) {
+// Sets the top bit of each byte of `word` that equals `byte`; the sum cannot carry from
+// one byte into the next, so every mark is exact. Then gathers those top bits into the
+// low eight bits: the product moves each into place and no two of them collide.
+ByteMask Equal(Word word, char byte) {
   const Word difference = word ^ (kEachByte * static_cast<unsigned char>(byte));
-  return ~(((difference & kLowBits) + kLowBits) | difference | kLowBits);
+  const Word marks = ~(((difference & kLowBits) + kLowBits) | difference | kLowBits);
+  return static_cast<ByteMask>((marks >> 7) * 0x0102040810204080 >> 56);
 }
 
-// Where the first marked byte lies, and where the last one ends: 8 and 0 when none is.
-// A bit set one place past the marks stands for "none", so the bit counts never see a
-// zero word and need no test for it.
-std::size_t FirstMarked(Word marks) {
-  return (static_cast<std::size_t>(std::countr_zero(marks >> 7 | Word{1} << 63)) + 1) / 8;
-}
-std::size_t EndOfLastMarked(Word marks) {
-  return kWordBytes - (static_cast<std::size_t>(std::countl_zero(marks | 1)) + 1) / 8;
+ByteMask Equal(const char* bytes, char byte) {
+  return Equal(LoadWord(bytes), byte) | Equal(LoadWord(bytes + kWordBytes), byte) << kWordBytes;
 }
 
-// The same rules as below, worked out on the marks of a token of one to eight bytes
-// with no branch on what it holds: mixed tokens would make most such branches a guess.
+// The same rules as below, worked out on the masks of a token of one to sixteen bytes
+// with no branch on what it holds: in a mix of tokens most such branches would be
+// guessed wrongly.
 std::int32_t CountShortToken(std::string_view token) {
   const std::size_t length = token.size();
-  const Word inToken = ~Word{0} >> (8 * (kWordBytes - length));
-  const Word word = LoadWord(token.data());
-  const Word nonZeros = (Equal(word, '0') ^ kTopBits) & inToken;
-  const Word points = Equal(word, '.') & inToken;
+  const ByteMask past = ByteMask{1} << length;  // stands for "none" in a search
+  const ByteMask nonZeros = ~Equal(token.data(), '0') & (past - 1);
+  const ByteMask points = Equal(token.data(), '.') & (past - 1);
 
-  const std::size_t leadingZeros = std::min(FirstMarked(nonZeros), length);
-  const std::size_t point = std::min(FirstMarked(points), length);
+  const auto first = [past](ByteMask bytes) {
+    return static_cast<std::size_t>(std::countr_zero(bytes | past));
+  };
+  const std::size_t leadingZeros = first(nonZeros);
+  const std::size_t point = first(points);
+  const std::size_t endOfLastNonZero = static_cast<std::size_t>(std::bit_width(nonZeros));
+
   const std::size_t counts[] = {
       // A significant integer part.
       length - 1 - leadingZeros,
       // The integer part is empty or all zeros, so the point is the first byte that is
       // not a zero: the fraction's figures start at the next such byte.
-      length - std::min(FirstMarked(nonZeros & (nonZeros - 1)), length),
-      // A whole number, or (the last) one made only of zeros.
-      std::max(EndOfLastMarked(nonZeros), leadingZeros) - leadingZeros,
-      std::max(EndOfLastMarked(nonZeros), leadingZeros) - leadingZeros,
+      length - first(nonZeros & (nonZeros - 1)),
+      // A whole number.
+      endOfLastNonZero - leadingZeros,
+      // A whole number made only of zeros.
+      0,
   };
   // The rule is picked by an index made of the two facts that decide it.
   const bool wholeNumber = point == length;
@@ -110,5 +113,5 @@ std::int32_t CountSignificantFigures(std::string_view token) {
 
 std::int32_t CountSignificantFiguresPadded(std::string_view token) {
   // The empty token too goes the long way, which needs no word of it.
-  return token.size() - 1 < kWordBytes ? CountShortToken(token) : CountSignificantFigures(token);
+  return token.size() - 1 < kShortToken ? CountShortToken(token) : CountSignificantFigures(token);
 }

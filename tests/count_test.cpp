@@ -45,6 +45,9 @@ TEST(CountSignificantFigures, WholeNumbersDropLeadingAndTrailingZeros) {
       {"10000000", 1, "one whole word, trailing run"},
       {"00000000", 0, "one whole word of zeros"},
       {"100000000", 1, "one byte past a word"},
+      {"1000000000000001", 16, "sixteen bytes, zeros between"},
+      {"0000000000000000", 0, "sixteen zeros"},
+      {"10000000000000000", 1, "seventeen bytes, trailing run"},
   });
 }
 
@@ -72,6 +75,8 @@ TEST(CountSignificantFigures, ZeroIntegerPartCountsOnlyTheFraction) {
       {"000.", 0, "zeros and a point"},
       {"0.000005", 1, "one whole word, the figure last"},
       {"0000000.", 0, "one whole word, the point last"},
+      {"0.00000000000005", 1, "sixteen bytes, the figure last"},
+      {"000000000000000.5", 1, "the point past sixteen bytes"},
   });
 }
 

@@ -10,7 +10,7 @@
 std::int32_t CountSignificantFigures(std::string_view token);
 
 /// How many bytes past a token's end `CountSignificantFiguresPadded` may read.
-inline constexpr std::size_t kTokenPadding = 8;
+inline constexpr std::size_t kTokenPadding = 16;
 
 /// The same count, for a token followed in memory by at least `kTokenPadding` readable
 /// bytes, whatever their values. Reading whole words past the end saves the count from
