@@ -39,8 +39,9 @@ constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
 
 ByteClass ClassOf(const char* byte) { return kByteClasses[static_cast<unsigned char>(*byte)]; }
 
-// Figures are skipped a word of eight bytes at a time. Every byte that can end a token
-// is below '!', so a word with no such byte is all figures.
+// Figures are skipped two words of eight bytes at a time, which takes in nearly every
+// token at once. Every byte that can end a token is below '!', so a word with no such
+// byte is all figures.
 using Word = std::uint64_t;
 constexpr std::size_t kWordBytes = sizeof(Word);
 constexpr Word kEachByte = 0x0101010101010101;
@@ -103,7 +104,7 @@ struct Input {
   const char* next = block;
   const char* end = block;
   bool ended = false;
-  char block[kInputBlockSize + std::max(kWordBytes, kTokenPadding)] = {};
+  char block[kInputBlockSize + std::max(2 * kWordBytes, kTokenPadding)] = {};
 };
 
 // Reads the next block, returning false at the end of input or on a read error. Only
@@ -174,7 +175,13 @@ const char* SkipSpaces(const char* byte) {
 
 const char* SkipFigures(const char* byte) {
   for (;;) {
-    const Word marks = MarkBytesBelowBang(LoadWord(byte));
+    const Word first = MarkBytesBelowBang(LoadWord(byte));
+    const Word second = MarkBytesBelowBang(LoadWord(byte + kWordBytes));
+    // The second word is picked by a mask, not a branch: which of the two words a
+    // token ends in is anyone's guess.
+    const Word pastFirst = Word{0} - Word{first == 0};
+    const Word marks = first | (second & pastFirst);
+    byte += kWordBytes & pastFirst;
     if (marks == 0) {
       byte += kWordBytes;
       continue;
@@ -218,6 +225,14 @@ Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t l
   return Read::kCarriedToken;
 }
 
+// A token in the block can always be read four bytes deep, so its length and its bytes
+// are compared together: a branch on the length alone would be a guess.
+bool IsStopWord(std::string_view token, Read read) {
+  if (read != Read::kTokenInBlock) return token == kStopWord;
+  return (token.size() == kStopWord.size()) &
+         (std::memcmp(token.data(), kStopWord.data(), kStopWord.size()) == 0);
+}
+
 }  // namespace
 
 int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longestKeptToken) {
@@ -237,7 +252,7 @@ int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longest
     std::string_view token;
     const Read read = ReadToken(*reader, *writer, carried, limit, token);
     const bool isToken = read == Read::kTokenInBlock || read == Read::kCarriedToken;
-    if (!isToken || token == kStopWord || writer->failed) {
+    if (!isToken || IsStopWord(token, read) || writer->failed) {
       status = read == Read::kNulByte ? kStatusNulByte
                : input.bad()          ? kStatusInputFailed
                                       : kStatusDone;

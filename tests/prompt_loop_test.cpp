@@ -88,6 +88,30 @@ TEST(PromptLoop, AnswersEachTokenUntilExitOrTheEnd) {
   }
 }
 
+TEST(PromptLoop, TokensEndOnlyAtWhitespaceWhateverTheirLength) {
+  // Tokens of up to 40 bytes with a control byte or the stop word at every place, so
+  // that they end, and hold bytes like those that end them, everywhere in a word.
+  std::string input;
+  std::vector<int> counts;
+  const std::string separators = " \n\t\r\v\f";
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string token(length, '7');
+      token[at] = "\x01\x08\x0e\x1f!"[at % 5];
+      input += token + separators[(length + at) % separators.size()];
+      if (length > 4 && at + 4 <= length) input += token.replace(at, 4, "exit") + "  ";
+      counts.insert(counts.end(), length > 4 && at + 4 <= length ? 2 : 1, static_cast<int>(length));
+    }
+  }
+  input += "exit 5\n";
+  for (const std::size_t bytesPerRead : {0u, 3u, 16u}) {
+    SCOPED_TRACE("bytes per read " + std::to_string(bytesPerRead));
+    const Outcome run = RunOn(input, bytesPerRead);
+    EXPECT_EQ(run.output, Transcript(counts));
+    EXPECT_EQ(run.status, kStatusDone);
+  }
+}
+
 TEST(PromptLoop, LongTokensAreKeptWhole) {
   // Lengths around the reader's block size and far beyond it.
   for (const std::size_t length : {253u, 8191u, 8192u, 65535u, 65536u, 65537u, 70000u, 16u << 20}) {
