@@ -26,7 +26,8 @@ Word LoadWord(const char* bytes) {
   std::memcpy(&word, bytes, kWordBytes);
   if constexpr (std::endian::native == std::endian::big) {
     Word reversed = 0;
-    for (std::size_t i = 0; i < kWordBytes; ++i, word >>= 8) reversed = reversed << 8 | (word & 0xFF);
+    for (std::size_t i = 0; i < kWordBytes; ++i, word >>= 8)
+      reversed = reversed << 8 | (word & 0xFF);
     word = reversed;
   }
   return word;
@@ -45,9 +46,9 @@ ByteMask Equal(const char* bytes, char byte) {
   return Equal(LoadWord(bytes), byte) | Equal(LoadWord(bytes + kWordBytes), byte) << kWordBytes;
 }
 
-// The same rules as below, worked out on the masks of a token of one to sixteen bytes
-// with no branch on what it holds: in a mix of tokens most such branches would be
-// guessed wrongly.
+// The rules of CountSignificantFigures, worked out on the masks of a token of one to
+// sixteen bytes with no branch on what it holds: in a mix of tokens, most such branches
+// would be guessed wrongly.
 std::int32_t CountShortToken(std::string_view token) {
   const std::size_t length = token.size();
   const ByteMask past = ByteMask{1} << length;  // stands for "none" in a search

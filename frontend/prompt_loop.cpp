@@ -48,16 +48,17 @@ constexpr Word kEachByte = 0x0101010101010101;
 constexpr Word kTopBits = 0x80 * kEachByte;
 constexpr Word kLowBits = 0x7F * kEachByte;
 
-// The eight bytes from `bytes` on, the first of them in the lowest bits.
 Word LoadWord(const char* bytes) {
   Word word;
   std::memcpy(&word, bytes, kWordBytes);
-  if constexpr (std::endian::native == std::endian::big) {
-    Word reversed = 0;
-    for (std::size_t i = 0; i < kWordBytes; ++i, word >>= 8) reversed = reversed << 8 | (word & 0xFF);
-    word = reversed;
-  }
   return word;
+}
+
+// Where in memory the first marked byte of a word lies.
+std::size_t FirstMarked(Word marks) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                              : std::countl_zero(marks);
+  return static_cast<std::size_t>(bits) / 8;
 }
 
 // Sets the top bit of each byte below '!'. The sum cannot carry between bytes.
@@ -186,7 +187,7 @@ const char* SkipFigures(const char* byte) {
       byte += kWordBytes;
       continue;
     }
-    byte += std::countr_zero(marks) / 8;
+    byte += FirstMarked(marks);
     // Control bytes other than spaces are below '!' too, but they are figures.
     if (ClassOf(byte) != kFigure) return byte;
     ++byte;
