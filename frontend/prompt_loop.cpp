@@ -226,12 +226,16 @@ Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t l
   return Read::kCarriedToken;
 }
 
-// A token in the block can always be read four bytes deep, so its length and its bytes
-// are compared together: a branch on the length alone would be a guess.
+// A token in the block can always be read four bytes deep, so its length and its first
+// four bytes are compared at once: a branch on the length alone would be a guess.
 bool IsStopWord(std::string_view token, Read read) {
   if (read != Read::kTokenInBlock) return token == kStopWord;
-  return (token.size() == kStopWord.size()) &
-         (std::memcmp(token.data(), kStopWord.data(), kStopWord.size()) == 0);
+  std::uint32_t start;
+  std::uint32_t stopWord;
+  static_assert(kStopWord.size() == sizeof stopWord);
+  std::memcpy(&start, token.data(), sizeof start);
+  std::memcpy(&stopWord, kStopWord.data(), sizeof stopWord);
+  return ((start ^ stopWord) | (token.size() ^ kStopWord.size())) == 0;
 }
 
 }  // namespace
