@@ -73,6 +73,7 @@ Block MakeBlock(std::size_t count) {
 
 template <std::int32_t (*count)(std::string_view)>
 void CountMixedTokens(benchmark::State& state) {
+  // Too many tokens for the branch predictor to learn their order, as in a real file.
   const Block block = MakeBlock(1 << 18);
   for (auto _ : state) {
     for (const std::string_view token : block.tokens) benchmark::DoNotOptimize(count(token));
