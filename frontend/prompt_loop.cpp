@@ -98,8 +98,8 @@ void WriteAnswer(Output& output, std::int32_t count) {
 }
 
 // Input is read in large blocks; tokens are counted where they lie in the block. A NUL
-// byte after the last byte read stops every scan, so the scans need no bounds check;
-// the block has room for a whole word to be read from the NUL on.
+// byte after the last byte read stops every scan, so the scans need no bounds check.
+// Past it there is room for the scans' two-word reads and the counter's padding.
 struct Input {
   std::istream* stream = nullptr;
   const char* next = block;
@@ -194,7 +194,7 @@ const char* SkipFigures(const char* byte) {
   }
 }
 
-// A token in the block is followed by at least a word of the block, which lets the
+// A token in the block is followed by the block's padding at least, which lets the
 // counter read it in whole words; a carried token has no such room.
 enum class Read { kTokenInBlock, kCarriedToken, kEndOfInput, kNulByte };
 
