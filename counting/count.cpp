@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();
-
 // A short token is read as two words of eight bytes and worked on as a mask of bits,
 // one for each byte: bit i stands for byte i.
 using Word = std::uint64_t;
@@ -42,8 +40,18 @@ ByteMask Equal(Word word, char byte) {
   return static_cast<ByteMask>((marks >> 7) * 0x0102040810204080 >> 56);
 }
 
-ByteMask Equal(const char* bytes, char byte) {
-  return Equal(LoadWord(bytes), byte) | Equal(LoadWord(bytes + kWordBytes), byte) << kWordBytes;
+// A short token's sixteen bytes, read once for all the masks made of them.
+struct ShortTokenWords {
+  Word low;
+  Word high;
+};
+
+ShortTokenWords LoadShortToken(const char* bytes) {
+  return {LoadWord(bytes), LoadWord(bytes + kWordBytes)};
+}
+
+ByteMask Equal(ShortTokenWords words, char byte) {
+  return Equal(words.low, byte) | Equal(words.high, byte) << kWordBytes;
 }
 
 // The rules of CountSignificantFigures, worked out on the masks of a token of one to
@@ -52,8 +60,9 @@ ByteMask Equal(const char* bytes, char byte) {
 std::int32_t CountShortToken(std::string_view token) {
   const std::size_t length = token.size();
   const ByteMask past = ByteMask{1} << length;  // stands for "none" in a search
-  const ByteMask nonZeros = ~Equal(token.data(), '0') & (past - 1);
-  const ByteMask points = Equal(token.data(), '.') & (past - 1);
+  const ShortTokenWords words = LoadShortToken(token.data());
+  const ByteMask nonZeros = ~Equal(words, '0') & (past - 1);
+  const ByteMask points = Equal(words, '.') & (past - 1);
 
   const auto first = [past](ByteMask bytes) {
     return static_cast<std::size_t>(std::countr_zero(bytes | past));
@@ -109,6 +118,7 @@ std::int32_t CountSignificantFigures(std::string_view token) {
     count = length - 1 - leadingZeros;
   }
 
+  constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::min(count, kLargest));
 }
 

@@ -99,8 +99,11 @@ TEST(PromptLoop, TokensEndOnlyAtWhitespaceWhateverTheirLength) {
       std::string token(length, '7');
       token[at] = "\x01\x08\x0e\x1f!"[at % 5];
       input += token + separators[(length + at) % separators.size()];
-      if (length > 4 && at + 4 <= length) input += token.replace(at, 4, "exit") + "  ";
-      counts.insert(counts.end(), length > 4 && at + 4 <= length ? 2 : 1, static_cast<int>(length));
+      counts.push_back(static_cast<int>(length));
+      if (length > 4 && at + 4 <= length) {
+        input += token.replace(at, 4, "exit") + "  ";
+        counts.push_back(static_cast<int>(length));
+      }
     }
   }
   input += "exit 5\n";
