@@ -17,6 +17,16 @@ endif()
 if(VELMORA_FUZZ)
   # Coverage for the fuzzers in all of the program's code.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Every other program built with it (the program itself, the tests, the benchmarks)
+  # needs the coverage callbacks too: libFuzzer's runtime without its main. The fuzz
+  # targets link the whole runtime, so nothing of this archive is taken into them.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} --rtlib=compiler-rt -print-libgcc-file-name
+                  OUTPUT_VARIABLE compiler_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "builtins" "fuzzer_no_main" fuzzer_no_main "${compiler_runtime}")
+  if(NOT EXISTS "${fuzzer_no_main}")
+    message(FATAL_ERROR "VELMORA_FUZZ needs clang with libFuzzer (${fuzzer_no_main} not found)")
+  endif()
+  link_libraries(${fuzzer_no_main})
 endif()
 
 if(MINGW)
