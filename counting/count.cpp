@@ -8,84 +8,38 @@
 
 namespace {
 
-// A short token is read as two words of eight bytes and worked on as a mask of bits,
-// one for each byte: bit i stands for byte i.
+constexpr std::uint64_t kLargestCount = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t Saturated(std::uint64_t count) {
+  return static_cast<std::int32_t>(std::min(count, kLargestCount));
+}
+
+// A long token is mostly long runs of zeros or of figures: runs of zeros are passed a
+// word at a time.
 using Word = std::uint64_t;
-using ByteMask = std::uint32_t;
-constexpr std::size_t kWordBytes = sizeof(Word);
-constexpr std::size_t kShortToken = 2 * kWordBytes;
-constexpr Word kEachByte = 0x0101010101010101;
-constexpr Word kLowBits = 0x7F * kEachByte;
+constexpr Word kZerosWord = 0x3030303030303030;
 
-static_assert(kTokenPadding >= kShortToken);
-
-Word LoadWord(const char* bytes) {
+bool IsZerosWord(const char* bytes) {
   Word word;
-  std::memcpy(&word, bytes, kWordBytes);
-  if constexpr (std::endian::native == std::endian::big) {
-    Word reversed = 0;
-    for (std::size_t i = 0; i < kWordBytes; ++i, word >>= 8)
-      reversed = reversed << 8 | (word & 0xFF);
-    word = reversed;
+  std::memcpy(&word, bytes, sizeof word);
+  return word == kZerosWord;
+}
+
+// Where the first byte other than '0' at or after `from` lies, or npos.
+std::size_t FindFirstNonZero(std::string_view piece, std::size_t from) {
+  while (from + sizeof(Word) <= piece.size() && IsZerosWord(piece.data() + from)) {
+    from += sizeof(Word);
   }
-  return word;
+  return piece.find_first_not_of('0', from);
 }
 
-// Sets the top bit of each byte of `word` that equals `byte`; the sum cannot carry from
-// one byte into the next, so every mark is exact. Then gathers those top bits into the
-// low eight bits: the product moves each into place and no two of them collide.
-ByteMask Equal(Word word, char byte) {
-  const Word difference = word ^ (kEachByte * static_cast<unsigned char>(byte));
-  const Word marks = ~(((difference & kLowBits) + kLowBits) | difference | kLowBits);
-  return static_cast<ByteMask>((marks >> 7) * 0x0102040810204080 >> 56);
-}
-
-// A short token's sixteen bytes, read once for all the masks made of them.
-struct ShortTokenWords {
-  Word low;
-  Word high;
-};
-
-ShortTokenWords LoadShortToken(const char* bytes) {
-  return {LoadWord(bytes), LoadWord(bytes + kWordBytes)};
-}
-
-ByteMask Equal(ShortTokenWords words, char byte) {
-  return Equal(words.low, byte) | Equal(words.high, byte) << kWordBytes;
-}
-
-// The rules of CountSignificantFigures, worked out on the masks of a token of one to
-// sixteen bytes with no branch on what it holds: in a mix of tokens, most such branches
-// would be guessed wrongly.
-std::int32_t CountShortToken(std::string_view token) {
-  const std::size_t length = token.size();
-  const ByteMask past = ByteMask{1} << length;  // stands for "none" in a search
-  const ShortTokenWords words = LoadShortToken(token.data());
-  const ByteMask nonZeros = ~Equal(words, '0') & (past - 1);
-  const ByteMask points = Equal(words, '.') & (past - 1);
-
-  const auto first = [past](ByteMask bytes) {
-    return static_cast<std::size_t>(std::countr_zero(bytes | past));
-  };
-  const std::size_t leadingZeros = first(nonZeros);
-  const std::size_t point = first(points);
-  const std::size_t endOfLastNonZero = static_cast<std::size_t>(std::bit_width(nonZeros));
-
-  const std::size_t counts[] = {
-      // A significant integer part.
-      length - 1 - leadingZeros,
-      // The integer part is empty or all zeros, so the point is the first byte that is
-      // not a zero: the fraction's figures start at the next such byte.
-      length - first(nonZeros & (nonZeros - 1)),
-      // A whole number.
-      endOfLastNonZero - leadingZeros,
-      // A whole number made only of zeros.
-      0,
-  };
-  // The rule is picked by an index made of the two facts that decide it.
-  const bool wholeNumber = point == length;
-  const bool zeroIntegerPart = point == leadingZeros;
-  return static_cast<std::int32_t>(counts[2 * wholeNumber + zeroIntegerPart]);
+// Where the last byte other than '0' lies, or npos.
+std::size_t FindLastNonZero(std::string_view piece) {
+  std::size_t end = piece.size();
+  while (end >= sizeof(Word) && IsZerosWord(piece.data() + end - sizeof(Word))) {
+    end -= sizeof(Word);
+  }
+  return piece.substr(0, end).find_last_not_of('0');
 }
 
 }  // namespace
@@ -117,12 +71,74 @@ std::int32_t CountSignificantFigures(std::string_view token) {
     // A significant integer part: every byte counts but the leading zeros and the point.
     count = length - 1 - leadingZeros;
   }
-
-  constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::min(count, kLargest));
+  return Saturated(count);
 }
 
-std::int32_t CountSignificantFiguresPadded(std::string_view token) {
-  // The empty token too goes the long way, which needs no word of it.
-  return token.size() - 1 < kShortToken ? CountShortToken(token) : CountSignificantFigures(token);
+std::int32_t CountSignificantFigures(TokenMasks token) {
+  using Mask = std::uint64_t;
+  const unsigned length = token.length;
+  const Mask past = Mask{1} << length;  // stands for "none" in a search
+  const Mask nonZeros = ~token.zeros & (past - 1);
+  const Mask points = token.points & (past - 1);
+
+  const auto first = [past](Mask bytes) {
+    return static_cast<unsigned>(std::countr_zero(bytes | past));
+  };
+  const unsigned leadingZeros = first(nonZeros);
+  const unsigned point = first(points);
+  const unsigned endOfLastNonZero = static_cast<unsigned>(std::bit_width(nonZeros));
+
+  const unsigned counts[] = {
+      // A significant integer part.
+      length - 1 - leadingZeros,
+      // The integer part is empty or all zeros, so the point is the first byte that is
+      // not a zero: the fraction's figures start at the next such byte.
+      length - first(nonZeros & (nonZeros - 1)),
+      // A whole number.
+      endOfLastNonZero - leadingZeros,
+      // A whole number made only of zeros.
+      0,
+  };
+  // The rule is picked by an index made of the two facts that decide it.
+  const bool wholeNumber = point == length;
+  const bool zeroIntegerPart = point == leadingZeros;
+  return static_cast<std::int32_t>(counts[2 * wholeNumber + zeroIntegerPart]);
+}
+
+void TallyPiece(TokenTally& tally, std::string_view piece) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::uint64_t start = tally.length;
+  tally.length += piece.size();
+
+  if (tally.firstNonZero == TokenTally::kNone) {
+    const std::size_t nonZero = FindFirstNonZero(piece, 0);
+    if (nonZero != npos) tally.firstNonZero = start + nonZero;
+  }
+  std::uint64_t fractionOffset = 0;  // where in the piece the fraction starts
+  if (tally.point == TokenTally::kNone) {
+    const std::size_t point = piece.find('.');
+    const std::size_t lastFigure = FindLastNonZero(piece.substr(0, point));
+    if (lastFigure != npos) tally.integerEnd = start + lastFigure + 1;
+    if (point == npos) return;
+    tally.point = start + point;
+    fractionOffset = point + 1;
+  }
+  if (tally.fractionStart == TokenTally::kNone) {
+    const std::size_t figure = FindFirstNonZero(piece, fractionOffset);
+    if (figure != npos) tally.fractionStart = start + figure;
+  }
+}
+
+std::int32_t CountSignificantFigures(const TokenTally& tally) {
+  constexpr std::uint64_t kNone = TokenTally::kNone;
+  const std::uint64_t leadingZeros = std::min(tally.firstNonZero, tally.length);
+  if (tally.point == kNone) {
+    // A whole number: from the first figure to the end of the last.
+    return Saturated(tally.firstNonZero == kNone ? 0 : tally.integerEnd - leadingZeros);
+  }
+  if (tally.point == leadingZeros) {
+    // The integer part is empty or all zeros: the fraction from its first figure.
+    return Saturated(tally.fractionStart == kNone ? 0 : tally.length - tally.fractionStart);
+  }
+  return Saturated(tally.length - 1 - leadingZeros);
 }

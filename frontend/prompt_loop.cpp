@@ -1,16 +1,15 @@
 #include "prompt_loop.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string_view>
 
+#include "byte_masks.h"
 #include "counting/count.h"
 
 namespace {
@@ -21,50 +20,39 @@ constexpr std::string_view kStopWord = "exit";
 
 constexpr std::size_t kInputBlockSize = 64 * 1024;
 constexpr std::size_t kOutputBlockSize = 64 * 1024;
+static_assert(kInputBlockSize % kStretchBytes == 0);
+
+using Mask = std::uint64_t;
+
+// --- output
+
 // A count of up to ten digits, its line break and the next prompt.
 constexpr std::size_t kLongestAnswer = 10 + 1 + kPrompt.size();
 
-enum ByteClass : unsigned char { kFigure, kSpace, kNul };
+// The answer to a token of fewer than 64 bytes, padded so that it is copied in one move.
+struct ShortAnswer {
+  char text[8];
+  std::size_t size;
+};
 
-constexpr std::array<ByteClass, 256> MakeByteClasses() {
-  std::array<ByteClass, 256> classes{};
-  for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-    classes[static_cast<unsigned char>(space)] = kSpace;
+constexpr std::array<ShortAnswer, kStretchBytes> MakeShortAnswers() {
+  std::array<ShortAnswer, kStretchBytes> answers{};
+  for (std::size_t count = 0; count < answers.size(); ++count) {
+    ShortAnswer& answer = answers[count];
+    if (count >= 10) answer.text[answer.size++] = static_cast<char>('0' + count / 10);
+    answer.text[answer.size++] = static_cast<char>('0' + count % 10);
+    answer.text[answer.size++] = '\n';
+    for (const char byte : kPrompt) answer.text[answer.size++] = byte;
   }
-  classes[0] = kNul;
-  return classes;
+  return answers;
 }
 
-constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+constexpr std::array<ShortAnswer, kStretchBytes> kShortAnswers = MakeShortAnswers();
 
-ByteClass ClassOf(const char* byte) { return kByteClasses[static_cast<unsigned char>(*byte)]; }
-
-// Figures are skipped two words of eight bytes at a time, which takes in nearly every
-// token at once. Every byte that can end a token is below '!', so a word with no such
-// byte is all figures.
-using Word = std::uint64_t;
-constexpr std::size_t kWordBytes = sizeof(Word);
-constexpr Word kEachByte = 0x0101010101010101;
-constexpr Word kTopBits = 0x80 * kEachByte;
-constexpr Word kLowBits = 0x7F * kEachByte;
-
-Word LoadWord(const char* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, kWordBytes);
-  return word;
-}
-
-// Where in memory the first marked byte of a word lies.
-std::size_t FirstMarked(Word marks) {
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
-                                                              : std::countl_zero(marks);
-  return static_cast<std::size_t>(bits) / 8;
-}
-
-// Sets the top bit of each byte below '!'. The sum cannot carry between bytes.
-Word MarkBytesBelowBang(Word word) {
-  return ~(((word & kLowBits) + (0x80 - '!') * kEachByte) | word) & kTopBits;
-}
+// Room for the answers to every token that can start in one stretch: at most one in
+// two bytes, and the padding of the last copy.
+constexpr std::size_t kRoomForAStretch =
+    kStretchBytes / 2 * kShortAnswers.back().size + sizeof ShortAnswer::text;
 
 struct Output {
   std::ostream* sink = nullptr;
@@ -89,31 +77,52 @@ void Write(Output& output, std::string_view text) {
 void WriteAnswer(Output& output, std::int32_t count) {
   if (output.used + kLongestAnswer > kOutputBlockSize) Flush(output);
   char* const end = output.block + output.used;
-  // Most counts are a single digit.
-  char* next = count < 10 ? (*end = static_cast<char>('0' + count), end + 1)
-                          : std::to_chars(end, end + 10, count).ptr;
+  char* next = std::to_chars(end, end + 10, count).ptr;
   *next++ = '\n';
   std::memcpy(next, kPrompt.data(), kPrompt.size());
   output.used += static_cast<std::size_t>(next + kPrompt.size() - end);
 }
 
-// Input is read in large blocks; tokens are counted where they lie in the block. A NUL
-// byte after the last byte read stops every scan, so the scans need no bounds check.
-// Past it there is room for the scans' two-word reads and the counter's padding.
+// Needs room made beforehand (kRoomForAStretch).
+void WriteShortAnswer(Output& output, std::int32_t count) {
+  const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(count)];
+  std::memcpy(output.block + output.used, answer.text, sizeof answer.text);
+  output.used += answer.size;
+}
+
+// --- input
+
+// Input is read in large blocks and classified a stretch at a time. Past the bytes read
+// the block holds spaces, which end the last token and let every scan of a stretch and
+// the one after it stay inside the block.
 struct Input {
   std::istream* stream = nullptr;
-  const char* next = block;
-  const char* end = block;
+  std::size_t size = 0;    // bytes read into the block
+  bool endsAtNul = false;  // the input stops at a NUL byte just past them
   bool ended = false;
-  char block[kInputBlockSize + std::max(2 * kWordBytes, kTokenPadding)] = {};
+  alignas(kStretchBytes) char block[kInputBlockSize + 2 * kStretchBytes];
+  ByteMasks masks[kInputBlockSize / kStretchBytes + 2];
 };
 
-// Reads the next block, returning false at the end of input or on a read error. Only
-// what is already buffered is taken without a wait; everything written so far goes out
-// before any read that may have to wait for the user. The stream's own calls are used
-// because they turn a failed read into a state, where the buffer would throw.
+void Classify(Input& input) {
+  std::memset(input.block + input.size, ' ', 2 * kStretchBytes);
+  const std::size_t stretches = (input.size + kStretchBytes - 1) / kStretchBytes + 1;
+  if (!ClassifyBytes(input.block, stretches, input.masks)) return;
+  // The input stops at the first NUL byte: what follows it is never read.
+  const void* const nul = std::memchr(input.block, '\0', input.size);
+  if (nul == nullptr) return;
+  input.size = static_cast<std::size_t>(static_cast<const char*>(nul) - input.block);
+  input.endsAtNul = true;
+  Classify(input);
+}
+
+// Reads and classifies the next block, returning false at the end of input or on a read
+// error. Only what is already buffered is taken without a wait; everything written so
+// far goes out before any read that may have to wait for the user. The stream's own
+// calls are used because they turn a failed read into a state, where the buffer would
+// throw.
 bool ReadBlock(Input& input, Output& output) {
-  if (input.ended) return false;
+  if (input.ended || input.endsAtNul || output.failed) return false;
   std::streamsize got = input.stream->readsome(input.block, kInputBlockSize);
   if (got == 0) {
     Flush(output);
@@ -128,144 +137,133 @@ bool ReadBlock(Input& input, Output& output) {
     input.ended = true;
     return false;
   }
-  input.next = input.block;
-  input.end = input.block + got;
-  input.block[got] = '\0';
+  input.size = static_cast<std::size_t>(got);
+  Classify(input);
   return true;
 }
 
-// Holds a token that crosses a block boundary. Bytes past `limit`, or past what memory
-// allows, are dropped; the token is still read to its end.
-struct TokenBuffer {
-  std::unique_ptr<char, decltype(&std::free)> bytes{nullptr, &std::free};
-  std::size_t size = 0;
-  std::size_t capacity = 0;
-};
-
-void Append(TokenBuffer& buffer, const char* bytes, std::size_t count, std::size_t limit) {
-  count = std::min(count, limit - buffer.size);
-  if (buffer.size + count > buffer.capacity) {
-    std::size_t capacity = std::max(buffer.capacity, kInputBlockSize);
-    while (capacity < buffer.size + count) capacity = std::min(capacity * 2, limit);
-    char* grown = static_cast<char*>(std::realloc(buffer.bytes.get(), capacity));
-    if (grown == nullptr) {
-      count = buffer.capacity - buffer.size;
-    } else {
-      buffer.bytes.release();
-      buffer.bytes.reset(grown);
-      buffer.capacity = capacity;
-    }
-  }
-  if (count != 0) std::memcpy(buffer.bytes.get() + buffer.size, bytes, count);
-  buffer.size += count;
+// Where in the block the token that starts at `start` ends: at the first byte that ends
+// a token, which the spaces after the bytes read guarantee.
+std::size_t TokenEnd(const Input& input, std::size_t start) {
+  std::size_t stretch = start / kStretchBytes;
+  Mask ends = input.masks[stretch].ends & (~Mask{0} << (start % kStretchBytes));
+  while (ends == 0) ends = input.masks[++stretch].ends;
+  return stretch * kStretchBytes + static_cast<std::size_t>(std::countr_zero(ends));
 }
 
-// A long token's memory is given back once it has been answered.
-void Reset(TokenBuffer& buffer) {
-  buffer.size = 0;
-  if (buffer.capacity > kInputBlockSize) {
-    buffer.bytes.reset();
-    buffer.capacity = 0;
-  }
+bool EndsInBlock(const Input& input, std::size_t end) {
+  return end < input.size || input.endsAtNul;
 }
 
-const char* SkipSpaces(const char* byte) {
-  while (ClassOf(byte) == kSpace) ++byte;
-  return byte;
-}
-
-const char* SkipFigures(const char* byte) {
-  for (;;) {
-    const Word first = MarkBytesBelowBang(LoadWord(byte));
-    const Word second = MarkBytesBelowBang(LoadWord(byte + kWordBytes));
-    // The second word is picked by a mask, not a branch: which of the two words a
-    // token ends in is anyone's guess.
-    const Word pastFirst = Word{0} - Word{first == 0};
-    const Word marks = first | (second & pastFirst);
-    byte += kWordBytes & pastFirst;
-    if (marks == 0) {
-      byte += kWordBytes;
-      continue;
-    }
-    byte += FirstMarked(marks);
-    // Control bytes other than spaces are below '!' too, but they are figures.
-    if (ClassOf(byte) != kFigure) return byte;
-    ++byte;
-  }
-}
-
-// A token in the block is followed by the block's padding at least, which lets the
-// counter read it in whole words; a carried token has no such room.
-enum class Read { kTokenInBlock, kCarriedToken, kEndOfInput, kNulByte };
-
-Read ReadToken(Input& input, Output& output, TokenBuffer& carried, std::size_t limit,
-               std::string_view& token) {
-  const char* start;
-  for (;;) {
-    start = SkipSpaces(input.next);
-    if (start != input.end) break;
-    if (!ReadBlock(input, output)) return Read::kEndOfInput;
-  }
-  if (ClassOf(start) == kNul) return Read::kNulByte;
-
-  const char* const stop = SkipFigures(start);
-  input.next = stop;
-  if (stop != input.end) {
-    token = std::string_view(start, std::min(static_cast<std::size_t>(stop - start), limit));
-    return Read::kTokenInBlock;
-  }
-  // The token runs on into the next block: only now is it copied.
-  Reset(carried);
-  Append(carried, start, static_cast<std::size_t>(input.end - start), limit);
-  while (ReadBlock(input, output)) {
-    input.next = SkipFigures(input.block);
-    Append(carried, input.block, static_cast<std::size_t>(input.next - input.block), limit);
-    if (input.next != input.end) break;
-  }
-  token = std::string_view(carried.bytes.get(), carried.size);
-  return Read::kCarriedToken;
-}
-
-// A token in the block can always be read four bytes deep, so its length and its first
-// four bytes are compared at once: a branch on the length alone would be a guess.
-bool IsStopWord(std::string_view token, Read read) {
-  if (read != Read::kTokenInBlock) return token == kStopWord;
+bool IsStopWord(const char* bytes) {
   std::uint32_t start;
   std::uint32_t stopWord;
   static_assert(kStopWord.size() == sizeof stopWord);
-  std::memcpy(&start, token.data(), sizeof start);
+  std::memcpy(&start, bytes, sizeof start);
   std::memcpy(&stopWord, kStopWord.data(), sizeof stopWord);
-  return ((start ^ stopWord) | (token.size() ^ kStopWord.size())) == 0;
+  return start == stopWord;
+}
+
+// --- the loop
+
+enum class Stop { kBlockEnd, kLongToken, kStopWordRead, kInputEnd };
+
+struct Scan {
+  Stop stop;
+  std::size_t position;  // of the long token, or where the block goes on after a token
+};
+
+// Answers the tokens of the block that start at or after `from`, up to the end of the
+// block, the stop word, or a token too long for the masks (64 bytes or more, or running
+// on to the end of the block), whose start it returns.
+Scan AnswerShortTokens(const Input& input, Output& output, std::size_t from) {
+  const std::size_t stretches = (input.size + kStretchBytes - 1) / kStretchBytes;
+  for (std::size_t stretch = from / kStretchBytes; stretch < stretches; ++stretch) {
+    if (output.used + kRoomForAStretch > kOutputBlockSize) Flush(output);
+    const Mask ends = input.masks[stretch].ends;
+    const Mask endBefore = stretch == 0 ? 1 : input.masks[stretch - 1].ends >> 63;
+    Mask starts = ~ends & (ends << 1 | endBefore);
+    if (stretch == from / kStretchBytes) starts &= ~Mask{0} << (from % kStretchBytes);
+
+    for (; starts != 0; starts &= starts - 1) {
+      const unsigned shift = static_cast<unsigned>(std::countr_zero(starts));
+      const std::size_t start = stretch * kStretchBytes + shift;
+      // The 64 bytes from the token's start, as masks: this stretch's and the next's.
+      const ByteMasks& here = input.masks[stretch];
+      const ByteMasks& next = input.masks[stretch + 1];
+      const auto window = [shift](Mask low, Mask high) {
+        return low >> shift | high << 1 << (63 - shift);
+      };
+      const Mask tokenEnds = window(here.ends, next.ends);
+      const unsigned length = static_cast<unsigned>(std::countr_zero(tokenEnds));
+      if (tokenEnds == 0 || !EndsInBlock(input, start + length)) {
+        return {Stop::kLongToken, start};
+      }
+      if (length == kStopWord.size() && IsStopWord(input.block + start)) {
+        return {Stop::kStopWordRead, start};
+      }
+      WriteShortAnswer(
+          output, CountSignificantFigures(TokenMasks{window(here.zeros, next.zeros),
+                                                     window(here.points, next.points), length}));
+    }
+  }
+  return {Stop::kBlockEnd, input.size};
+}
+
+// Answers the token that starts at `start` and is too long for the masks. One that runs
+// on past the block is counted piece by piece as further blocks arrive, in constant
+// memory however long it is.
+Scan AnswerLongToken(Input& input, Output& output, std::size_t start) {
+  std::size_t end = TokenEnd(input, start);
+  if (EndsInBlock(input, end)) {
+    WriteAnswer(output,
+                CountSignificantFigures(std::string_view(input.block + start, end - start)));
+    return {Stop::kBlockEnd, end};  // the caller goes on from `end`
+  }
+  TokenTally tally;
+  char head[kStopWord.size()] = {};  // enough of the token to tell the stop word
+  bool inputGoesOn = true;
+  for (;;) {
+    const std::string_view piece(input.block + start, end - start);
+    for (std::size_t i = 0; i < piece.size() && tally.length + i < sizeof head; ++i) {
+      head[tally.length + i] = piece[i];
+    }
+    TallyPiece(tally, piece);
+    if (EndsInBlock(input, end)) break;
+    inputGoesOn = ReadBlock(input, output);
+    if (!inputGoesOn) break;
+    start = 0;
+    end = TokenEnd(input, 0);
+  }
+  if (tally.length == kStopWord.size() && IsStopWord(head)) return {Stop::kStopWordRead, end};
+  WriteAnswer(output, CountSignificantFigures(tally));
+  return {inputGoesOn ? Stop::kBlockEnd : Stop::kInputEnd, end};
 }
 
 }  // namespace
 
-int RunPromptLoop(std::istream& input, std::ostream& output, std::size_t longestKeptToken) {
+int RunPromptLoop(std::istream& input, std::ostream& output) {
   // The blocks live on the heap: they are too large to put on a small stack.
   const auto reader = std::make_unique<Input>();
   const auto writer = std::make_unique<Output>();
   reader->stream = &input;
   writer->sink = &output;
-  // A token cut short must never read as the stop word.
-  const std::size_t limit = std::clamp(longestKeptToken, kStopWord.size() + 1, kLongestKeptToken);
-  TokenBuffer carried;
 
   Write(*writer, kBanner);
   Write(*writer, kPrompt);
-  int status = kStatusDone;
-  for (;;) {
-    std::string_view token;
-    const Read read = ReadToken(*reader, *writer, carried, limit, token);
-    const bool isToken = read == Read::kTokenInBlock || read == Read::kCarriedToken;
-    if (!isToken || IsStopWord(token, read) || writer->failed) {
-      status = read == Read::kNulByte ? kStatusNulByte
-               : input.bad()          ? kStatusInputFailed
-                                      : kStatusDone;
-      break;
-    }
-    WriteAnswer(*writer, read == Read::kTokenInBlock ? CountSignificantFiguresPadded(token)
-                                                     : CountSignificantFigures(token));
+  bool stopWord = false;
+  for (bool more = ReadBlock(*reader, *writer); more;) {
+    Scan scan{Stop::kBlockEnd, 0};
+    do {
+      scan = AnswerShortTokens(*reader, *writer, scan.position);
+      if (scan.stop == Stop::kLongToken) scan = AnswerLongToken(*reader, *writer, scan.position);
+    } while (scan.stop == Stop::kBlockEnd && scan.position < reader->size);
+    stopWord = scan.stop == Stop::kStopWordRead;
+    more = scan.stop == Stop::kBlockEnd && ReadBlock(*reader, *writer);
   }
   Flush(*writer);
-  return writer->failed ? kStatusOutputFailed : status;
+  if (writer->failed) return kStatusOutputFailed;
+  if (stopWord) return kStatusDone;
+  if (reader->endsAtNul) return kStatusNulByte;
+  return input.bad() ? kStatusInputFailed : kStatusDone;
 }

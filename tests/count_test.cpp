@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,17 +16,52 @@ struct Case {
   const char* why;
 };
 
-// Every case is counted as it stands and in its padded form, where the bytes after the
-// token are read too and must not change the count, whatever they are.
+// The token as masks, with `junk` in the bits past its end, which must not matter.
+TokenMasks MasksOf(std::string_view token, std::uint64_t junk) {
+  TokenMasks masks{junk << token.size(), ~junk << token.size(),
+                   static_cast<unsigned>(token.size())};
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    masks.zeros |= std::uint64_t{token[i] == '0'} << i;
+    masks.points |= std::uint64_t{token[i] == '.'} << i;
+  }
+  return masks;
+}
+
+int CountInPieces(std::string_view token, std::size_t pieceSize) {
+  TokenTally tally;
+  for (std::size_t at = 0; at < token.size(); at += pieceSize) {
+    TallyPiece(tally, token.substr(at, pieceSize));
+  }
+  return CountSignificantFigures(tally);
+}
+
+int CountSplitAt(std::string_view token, std::size_t at) {
+  TokenTally tally;
+  TallyPiece(tally, token.substr(0, at));
+  TallyPiece(tally, {});
+  TallyPiece(tally, token.substr(at));
+  return CountSignificantFigures(tally);
+}
+
+// Every case is counted as it stands, from its masks when it is short, and in pieces:
+// split at every place when it is short, in pieces of a few sizes when it is long.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
-    SCOPED_TRACE("token \"" + row.token + "\": " + row.why);
+    SCOPED_TRACE("token \"" + row.token.substr(0, 40) + "\": " + row.why);
     EXPECT_EQ(CountSignificantFigures(row.token), row.expected);
-    for (const char padding : {'0', '.', '7', ' ', '\0'}) {
-      const std::string padded = row.token + std::string(kTokenPadding, padding);
-      SCOPED_TRACE(std::string("padded with '") + padding + "'");
-      EXPECT_EQ(CountSignificantFiguresPadded(std::string_view(padded).substr(0, row.token.size())),
-                row.expected);
+    if (row.token.size() < 64) {
+      for (const std::uint64_t junk : {0ull, ~0ull, 0x5555555555555555ull, 0xF0F0F0F0F0F0F0F0ull}) {
+        SCOPED_TRACE("junk past the end " + std::to_string(junk));
+        EXPECT_EQ(CountSignificantFigures(MasksOf(row.token, junk)), row.expected);
+      }
+      for (std::size_t at = 0; at <= row.token.size(); ++at) {
+        SCOPED_TRACE("split at " + std::to_string(at));
+        EXPECT_EQ(CountSplitAt(row.token, at), row.expected);
+      }
+    }
+    for (const std::size_t pieceSize : {1u, 7u, 4096u, 65536u}) {
+      SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+      EXPECT_EQ(CountInPieces(row.token, pieceSize), row.expected);
     }
   }
 }
@@ -114,6 +151,42 @@ TEST(CountSignificantFigures, LongTokensCountExactly) {
       {"0." + zeros + "5", 1, "a long run after a zero integer part"},
       {"1." + zeros, static_cast<int>(zeros.size()) + 1, "a long measured fraction"},
   });
+}
+
+TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
+  // Tokens of 2^31 bytes and more, held one piece of a MiB at a time.
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const std::string sevens(kMiB, '7');
+  const std::string zeros(kMiB, '0');
+  struct LongCase {
+    std::string first;
+    const std::string& middle;
+    std::uint64_t middleBytes;  // of the middle piece repeated, a whole number of MiB or less
+    std::string last;
+    int expected;
+    const char* why;
+  };
+  const LongCase cases[] = {
+      {"", sevens, 2048 * kMiB - 2, "", 2147483646, "just below the largest count"},
+      {"", sevens, 2048 * kMiB, ".", 2147483647, "2^31 figures saturate"},
+      {"1", zeros, 2048 * kMiB, ".", 2147483647, "2^31 zeros before the point count"},
+      {"0.", zeros, 2048 * kMiB, "5", 1, "2^31 leading zeros of the fraction"},
+      {"", zeros, 4096 * kMiB + 3, "12", 2, "more than 2^32 leading zeros"},
+      {"12", zeros, 4096 * kMiB + 3, "", 2, "more than 2^32 trailing zeros"},
+  };
+  for (const LongCase& row : cases) {
+    SCOPED_TRACE(row.why);
+    TokenTally tally;
+    TallyPiece(tally, row.first);
+    for (std::uint64_t left = row.middleBytes; left > 0;) {
+      const std::uint64_t piece = std::min(left, kMiB);
+      TallyPiece(tally, std::string_view(row.middle).substr(0, static_cast<std::size_t>(piece)));
+      left -= piece;
+    }
+    TallyPiece(tally, row.last);
+    EXPECT_EQ(tally.length, row.first.size() + row.middleBytes + row.last.size());
+    EXPECT_EQ(CountSignificantFigures(tally), row.expected);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives the built program through pipes and a terminal, as a person or a script would.
 
-Usage: program_test.py PROGRAM [--emulator CMD] [--crlf] [unittest arguments...]
+Usage: program_test.py PROGRAM [--emulator CMD] [--crlf] [--timeout SECONDS]
+                       [unittest arguments...]
 """
 import argparse
 import os
@@ -17,7 +18,7 @@ import unittest
 
 COMMAND = []  # the emulator, if any, then the program
 LINE_END = b"\n"
-TIMEOUT = 60  # seconds; generous for an emulator on a loaded machine
+TIMEOUT = 60  # seconds for one run; generous for an emulator on a loaded machine
 
 
 def out(text):
@@ -77,6 +78,40 @@ class Transcripts(unittest.TestCase):
                                 timeout=TIMEOUT)
         self.assertEqual(result.stdout, transcript([]))
         self.assertEqual(result.returncode, 0)
+
+
+# Tokens and their counts, one row for each way the rules can go.
+TABLE = [(b"0", 0), (b"000", 0), (b"5", 1), (b"1200", 2), (b"1002", 4), (b"0100", 1),
+         (b"007", 1), (b"100.", 3), (b"12.30", 4), (b"0012.50", 4), (b"1200.0", 5),
+         (b"3.14159", 6), (b"0.0050", 2), (b"00.50", 2), (b".5", 1), (b"0.000", 0), (b"0.", 0),
+         (b".", 0), (b"1.2.3", 4), (b"0.5.0", 3), (b"-5", 2), (b"+7", 2), (b"-0.5", 3),
+         (b"1,5", 3), (b"1e5", 3), (b"abc", 3), (b"Exit", 4), (b"exits", 5),
+         (b"0." + b"0" * 69996 + b"50", 2), (b"1" + b"0" * 100000 + b".", 100001)]
+
+
+class Sessions(unittest.TestCase):
+    """A few whole sessions that between them take every path through the program, for
+    an emulator that takes a long time to start each one."""
+
+    def assert_session(self, stdin_bytes, counts, status):
+        result = run(stdin_bytes)
+        self.assertEqual(result.stdout, transcript(counts))
+        self.assertEqual(result.returncode, status)
+
+    def test_until_exit(self):
+        # The table with every separator and line end, the last two tokens longer than
+        # an input block; tokens after "exit" get no answer.
+        separators = [b"\r\n", b" ", b"\n", b"\t", b"  \r\n\r\n", b"\v", b"\f", b"\r"]
+        stdin_bytes = b"".join(token + separators[i % len(separators)]
+                               for i, (token, _) in enumerate(TABLE))
+        self.assert_session(stdin_bytes + b"9 exit 5 6\r\n7\r\n",
+                            [count for _, count in TABLE] + [1], 0)
+
+    def test_until_a_nul_byte(self):
+        self.assert_session(b"12 0.50\r\n7\x0034\r\nexit\r\n", [2, 2, 1], 1)
+
+    def test_until_the_end_of_input(self):
+        self.assert_session(b"1.0 007\r\n1e5", [2, 1, 3], 0)
 
 
 class Interactive(unittest.TestCase):
@@ -261,15 +296,17 @@ class Hostile(unittest.TestCase):
 
 
 def main():
-    global COMMAND, LINE_END
+    global COMMAND, LINE_END, TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("--emulator", default="")
     parser.add_argument("--crlf", action="store_true")
+    parser.add_argument("--timeout", type=float, default=TIMEOUT)
     options, rest = parser.parse_known_args()
     COMMAND = options.emulator.split(";") if options.emulator else []
     COMMAND.append(options.program)
     LINE_END = b"\r\n" if options.crlf else b"\n"
+    TIMEOUT = options.timeout
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

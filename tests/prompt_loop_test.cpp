@@ -29,17 +29,16 @@ struct Outcome {
   int status;
 };
 
-Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0,
-              std::size_t longestKeptToken = kLongestKeptToken) {
+Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0) {
   std::ostringstream output;
   int status;
   if (bytesPerRead == 0) {
     std::istringstream stream(input);
-    status = RunPromptLoop(stream, output, longestKeptToken);
+    status = RunPromptLoop(stream, output);
   } else {
     TrickleSource source(input, bytesPerRead);
     std::istream stream(&source);
-    status = RunPromptLoop(stream, output, longestKeptToken);
+    status = RunPromptLoop(stream, output);
   }
   return {output.str(), status};
 }
@@ -131,19 +130,40 @@ TEST(PromptLoop, LongTokensAreKeptWhole) {
   }
 }
 
-TEST(PromptLoop, KeepsAtMostTheLongestKeptTokenAndSkipsTheRest) {
-  const std::string longToken(100000, '9');
+TEST(PromptLoop, TokensAcrossReadsAreCountedWhole) {
+  // Tokens cut by the reads at every place, with what can end them there: a space, the
+  // end of input, a NUL byte; and the stop word cut in two.
   const std::vector<Session> sessions = {
-      {"within the limit", "12345 9", {5, 1}, kStatusDone},
-      {"cut to its first bytes", "123456789 0000000012 12\n", {5, 0, 2}, kStatusDone},
-      {"a long token cut across blocks", longToken + " 12", {5, 2}, kStatusDone},
-      {"exit is never cut from a longer token", "exit1234 exit", {5}, kStatusDone},
+      {"whole numbers",
+       "1000000000000000000000002 00000000000000000000000000000000012 9",
+       {25, 2, 1},
+       kStatusDone},
+      {"zero integer parts",
+       "00000000000000000000000.000000000000000000000000000000070 .5",
+       {2, 1},
+       kStatusDone},
+      {"significant integer parts",
+       "-0000000000000000000000000000.00000000000000000000000000 1.",
+       {55, 1},
+       kStatusDone},
+      {"at the end of input",
+       "7 000000000000000000000000000000000000010000000000000000000000000001.",
+       {1, 29},
+       kStatusDone},
+      {"before a NUL byte",
+       "12 1.000000000000000000000000000000000000000000000000000000000000000\0 5"s,
+       {2, 64},
+       kStatusNulByte},
+      {"the stop word", "1 exit 2", {1}, kStatusDone},
+      {"the stop word at the end", "5 exit", {1}, kStatusDone},
+      {"look-alikes", "exi exits xexit exit. exit", {3, 5, 5, 4}, kStatusDone},
   };
   for (const Session& session : sessions) {
-    for (const std::size_t bytesPerRead : {0u, 3u}) {
+    for (const std::size_t bytesPerRead : {1u, 2u, 3u, 5u, 7u, 13u, 64u}) {
       SCOPED_TRACE(std::string(session.name) + ", bytes per read " + std::to_string(bytesPerRead));
-      const Outcome run = RunOn(session.input, bytesPerRead, 5);
+      const Outcome run = RunOn(session.input, bytesPerRead);
       EXPECT_EQ(run.output, Transcript(session.counts));
+      EXPECT_EQ(run.status, session.status);
     }
   }
 }
