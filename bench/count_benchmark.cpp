@@ -48,42 +48,62 @@ std::vector<std::string> MakeTokens(std::size_t count) {
   return tokens;
 }
 
-// The tokens as the reader meets them: one after another in a block, each followed by a
-// space, with padding after the last.
-struct Block {
-  std::string bytes;
-  std::vector<std::string_view> tokens;
-};
+// Too many tokens for the branch predictor to learn their order, as in a real file.
+constexpr std::size_t kTokens = 1 << 18;
 
-Block MakeBlock(std::size_t count) {
-  Block block;
-  std::vector<std::size_t> lengths;
-  for (const std::string& token : MakeTokens(count)) {
-    block.bytes += token + " ";
-    lengths.push_back(token.size());
-  }
-  block.bytes.append(kTokenPadding, ' ');
-  std::size_t start = 0;
-  for (const std::size_t length : lengths) {
-    block.tokens.emplace_back(block.bytes.data() + start, length);
-    start += length + 1;
-  }
-  return block;
+std::int64_t TotalBytes(const std::vector<std::string>& tokens) {
+  std::int64_t bytes = 0;
+  for (const std::string& token : tokens) bytes += static_cast<std::int64_t>(token.size());
+  return bytes;
 }
 
-template <std::int32_t (*count)(std::string_view)>
-void CountMixedTokens(benchmark::State& state) {
-  // Too many tokens for the branch predictor to learn their order, as in a real file.
-  const Block block = MakeBlock(1 << 18);
+TokenMasks MasksOf(std::string_view token) {
+  TokenMasks masks{0, 0, static_cast<unsigned>(token.size())};
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    masks.zeros |= std::uint64_t{token[i] == '0'} << i;
+    masks.points |= std::uint64_t{token[i] == '.'} << i;
+  }
+  return masks;
+}
+
+// The plain count, the count on masks that the loop makes of a block (their making is
+// not timed here), and the count of a token taken as one piece.
+void CountPlain(benchmark::State& state) {
+  const std::vector<std::string> tokens = MakeTokens(kTokens);
   for (auto _ : state) {
-    for (const std::string_view token : block.tokens) benchmark::DoNotOptimize(count(token));
+    for (const std::string& token : tokens)
+      benchmark::DoNotOptimize(CountSignificantFigures(token));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(block.tokens.size()));
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(block.bytes.size() - kTokenPadding));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
+  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
 }
-BENCHMARK(CountMixedTokens<CountSignificantFigures>);
-BENCHMARK(CountMixedTokens<CountSignificantFiguresPadded>);
+BENCHMARK(CountPlain);
+
+void CountMasks(benchmark::State& state) {
+  const std::vector<std::string> tokens = MakeTokens(kTokens);
+  std::vector<TokenMasks> masks;
+  for (const std::string& token : tokens) masks.push_back(MasksOf(token));
+  for (auto _ : state) {
+    for (const TokenMasks& token : masks) benchmark::DoNotOptimize(CountSignificantFigures(token));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
+  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
+}
+BENCHMARK(CountMasks);
+
+void CountTally(benchmark::State& state) {
+  const std::vector<std::string> tokens = MakeTokens(kTokens);
+  for (auto _ : state) {
+    for (const std::string& token : tokens) {
+      TokenTally tally;
+      TallyPiece(tally, token);
+      benchmark::DoNotOptimize(CountSignificantFigures(tally));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
+  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
+}
+BENCHMARK(CountTally);
 
 }  // namespace
 

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""Times the program on a large file of numbers against two byte-at-a-time filters.
+"""Times the program on a large file of numbers against the I/O floor and two
+byte-at-a-time filters.
 
-Usage: throughput.py PROGRAM [--baseline STREAM_LOOP] [--megabytes 50] [--runs 5]
-                     [--token-mib 64] [--work DIR]
+Usage: throughput.py PROGRAM [--floor IO_FLOOR] [--baseline STREAM_LOOP]
+                     [--emulator CMD] [--megabytes 50] [--runs 5] [--token-mib 64]
+                     [--pipe-token-mib 2100] [--work DIR]
 
 Writes a deterministic corpus (several numbers to a line, ending in "exit"), then runs
-the program, `tr -s ' ' '\\n'` and `wc -w` on it in turn, output to /dev/null, and prints
-medians, ratios, throughput and the program's peak memory, also for one very long token.
+the program, the I/O floor (which reads the same input in the same blocks and writes as
+many bytes as the program's answers, doing nothing else), `tr -s ' ' '\\n'` and `wc -w`
+on it in turn, output to /dev/null, and prints medians, ratios, throughput and the
+program's peak memory, also for one very long token in a file and one longer than a
+count can say, made as it is piped in. With --emulator (e.g. wine64), the
+program, the floor and the stream loop run under it, and memory is not measured.
 """
 import argparse
 import os
@@ -63,6 +69,13 @@ def write_corpus(path, megabytes):
     return os.path.getsize(path), tokens
 
 
+def output_size(command, input_path):
+    """How many bytes `command` writes for `input_path`."""
+    with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
+        subprocess.run(command, stdin=stdin, stdout=stdout, check=True)
+        return stdout.seek(0, os.SEEK_END)
+
+
 def run_once(command, input_path):
     """Wall time of one run, in seconds."""
     with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
@@ -87,9 +100,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("--baseline", help="a straightforward stream loop, for comparison")
+    parser.add_argument("--floor", help="the I/O floor program (io_floor)")
+    parser.add_argument("--emulator", default="", help="runs the built programs, e.g. wine64")
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--token-mib", type=int, default=64)
+    parser.add_argument("--pipe-token-mib", type=int, default=2100)
     parser.add_argument("--work", help="folder for the corpus (default: a temporary one)")
     options = parser.parse_args()
 
@@ -98,10 +114,15 @@ def main():
         size, tokens = write_corpus(corpus, options.megabytes)
         print(f"corpus: {size / 1e6:.1f} MB, {tokens} tokens")
 
-        commands = {"program": [options.program], "tr": ["tr", "-s", " ", "\n"],
-                    "wc": ["wc", "-w"]}
+        emulator = options.emulator.split()
+        program = emulator + [options.program]
+        commands = {"program": program}
+        if options.floor:
+            answers = output_size(program, corpus)
+            commands["floor"] = emulator + [options.floor, str(size), str(answers)]
+        commands.update({"tr": ["tr", "-s", " ", "\n"], "wc": ["wc", "-w"]})
         if options.baseline:
-            commands["stream loop"] = [options.baseline]
+            commands["stream loop"] = emulator + [options.baseline]
         times = {name: [] for name in commands}
         for _ in range(options.runs):  # interleaved, so that load on the machine hits all alike
             for name, command in commands.items():
@@ -109,25 +130,43 @@ def main():
         medians = {name: statistics.median(values) for name, values in times.items()}
         for name, median in medians.items():
             print(f"{name:12} median {median * 1000:8.1f} ms  {size / median / 1e6:7.1f} MB/s")
-        program = medians["program"]
-        print(f"program/tr {program / medians['tr']:.2f}   program/wc {program / medians['wc']:.2f}")
+        median = medians["program"]
+        ratios = [f"program/{name} {median / medians[name]:.2f}"
+                  for name in ("floor", "tr", "wc") if name in medians]
+        print("   ".join(ratios))
         if options.baseline:
-            print(f"stream loop/program {medians['stream loop'] / program:.1f}")
-        print(f"program: {tokens / program / 1e6:.1f} M tokens/s, "
-              f"peak memory {peak_memory([options.program], corpus):.1f} MiB")
+            print(f"stream loop/program {medians['stream loop'] / median:.1f}")
+        print(f"program: {tokens / median / 1e6:.1f} M tokens/s")
+        if emulator:
+            return
+        print(f"program: peak memory {peak_memory(program, corpus):.1f} MiB")
 
         token_path = os.path.join(work, "token.txt")
         length = options.token_mib << 20
         with open(token_path, "wb") as token_file:
             token_file.write(b"1" + b"0" * (length - 2) + b"1\nexit\n")
-        result = subprocess.run([options.program], stdin=open(token_path, "rb"),
-                                capture_output=True, check=True)
+        result = subprocess.run(program, stdin=open(token_path, "rb"), capture_output=True,
+                                check=True)
         answered = result.stdout.split(b"\n")[1].lstrip(b"> ")
-        peak = peak_memory([options.program], token_path)
-        print(f"one {options.token_mib} MiB token: answered {answered.decode()} "
+        print(f"one {options.token_mib} MiB token from a file: answered {answered.decode()} "
               f"({'right' if answered == str(length).encode() else 'WRONG'}), "
-              f"peak memory {peak:.1f} MiB ({peak / options.token_mib:.2f} x the token)")
+              f"peak memory {peak_memory(program, token_path):.1f} MiB")
 
+        # "1", then zeros, then a point, made as it is read: more bytes than memory holds
+        # and than a count can say, which saturates.
+        zeros = options.pipe_token_mib << 20
+        generator = subprocess.Popen(
+            ["sh", "-c", f"printf 1; head -c {zeros} /dev/zero | tr '\\0' 0; printf '.\\n'"],
+            stdout=subprocess.PIPE)
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + program, stdin=generator.stdout,
+                                capture_output=True, check=True)
+        generator.wait()
+        answered = result.stdout.split(b"\n")[1].lstrip(b"> ")
+        expected = min(zeros + 1, 2**31 - 1)
+        peak = int(result.stderr.split()[-1]) / 1024
+        print(f"one token of {zeros + 2} bytes through a pipe: answered {answered.decode()} "
+              f"({'right' if answered == str(expected).encode() else 'WRONG'}), "
+              f"peak memory {peak:.1f} MiB")
 
 if __name__ == "__main__":
     main()

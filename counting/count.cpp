@@ -114,7 +114,7 @@ void TallyPiece(TokenTally& tally, std::string_view piece) {
     const std::size_t nonZero = FindFirstNonZero(piece, 0);
     if (nonZero != npos) tally.firstNonZero = start + nonZero;
   }
-  std::uint64_t fractionOffset = 0;  // where in the piece the fraction starts
+  std::size_t fractionOffset = 0;  // where in the piece the fraction starts
   if (tally.point == TokenTally::kNone) {
     const std::size_t point = piece.find('.');
     const std::size_t lastFigure = FindLastNonZero(piece.substr(0, point));

@@ -39,10 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(count >= 0 && static_cast<std::size_t>(count) <= size);
   Require(static_cast<std::size_t>(count) == CountByTheRules(token));
 
-  // Bytes after the token never change its count.
-  for (const char padding : {'0', '.', '1'}) {
-    const std::string padded = std::string(token) + std::string(kTokenPadding, padding);
-    Require(CountSignificantFiguresPadded(std::string_view(padded).substr(0, size)) == count);
+  // A short token counts the same from its masks, whatever the bits past its end.
+  if (size < 64) {
+    for (const std::uint64_t junk : {std::uint64_t{0}, ~std::uint64_t{0}}) {
+      TokenMasks masks{junk << size, ~junk << size, static_cast<unsigned>(size)};
+      for (std::size_t i = 0; i < size; ++i) {
+        masks.zeros |= std::uint64_t{token[i] == '0'} << i;
+        masks.points |= std::uint64_t{token[i] == '.'} << i;
+      }
+      Require(CountSignificantFigures(masks) == count);
+    }
   }
 
   // A zero put in front is a leading zero.
