@@ -57,17 +57,8 @@ std::int64_t TotalBytes(const std::vector<std::string>& tokens) {
   return bytes;
 }
 
-TokenMasks MasksOf(std::string_view token) {
-  TokenMasks masks{0, 0, static_cast<unsigned>(token.size())};
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    masks.zeros |= std::uint64_t{token[i] == '0'} << i;
-    masks.points |= std::uint64_t{token[i] == '.'} << i;
-  }
-  return masks;
-}
-
-// The plain count, the count on masks that the loop makes of a block (their making is
-// not timed here), and the count of a token taken as one piece.
+// The plain count of each token, and the marks of a block of them all, as the loop
+// makes them (their classification is not timed here).
 void CountPlain(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   for (auto _ : state) {
@@ -79,17 +70,27 @@ void CountPlain(benchmark::State& state) {
 }
 BENCHMARK(CountPlain);
 
-void CountMasks(benchmark::State& state) {
+void MarkBlock(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
-  std::vector<TokenMasks> masks;
-  for (const std::string& token : tokens) masks.push_back(MasksOf(token));
+  std::string block;
+  for (const std::string& token : tokens) block += token + " ";
+  block.resize((block.size() / kStretchBytes + 1) * kStretchBytes, ' ');
+  std::vector<ByteMasks> masks(block.size() / kStretchBytes);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << (i % kStretchBytes);
+    masks[i / kStretchBytes].ends |= block[i] == ' ' ? bit : 0;
+    masks[i / kStretchBytes].zeros |= block[i] == '0' ? bit : 0;
+    masks[i / kStretchBytes].points |= block[i] == '.' ? bit : 0;
+  }
+  std::vector<std::uint64_t> significant(masks.size());
   for (auto _ : state) {
-    for (const TokenMasks& token : masks) benchmark::DoNotOptimize(CountSignificantFigures(token));
+    MarkSignificantFigures(masks.data(), masks.size(), significant.data());
+    benchmark::DoNotOptimize(significant.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
   state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
 }
-BENCHMARK(CountMasks);
+BENCHMARK(MarkBlock);
 
 void CountTally(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);

@@ -33,3 +33,15 @@ if(MINGW)
   # Only system DLLs: the C++ runtime and winpthreads are linked in.
   add_link_options(-static)
 endif()
+
+# The program's hot path crosses from the loop into the counter for every token: a
+# release build optimises across them.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT ipo_supported OUTPUT ipo_output LANGUAGES CXX)
+  if(ipo_supported)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+  else()
+    message(STATUS "No link-time optimisation: ${ipo_output}")
+  endif()
+endif()

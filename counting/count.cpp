@@ -74,35 +74,88 @@ std::int32_t CountSignificantFigures(std::string_view token) {
   return Saturated(count);
 }
 
-std::int32_t CountSignificantFigures(TokenMasks token) {
-  using Mask = std::uint64_t;
-  const unsigned length = token.length;
-  const Mask past = Mask{1} << length;  // stands for "none" in a search
-  const Mask nonZeros = ~token.zeros & (past - 1);
-  const Mask points = token.points & (past - 1);
+namespace {
 
-  const auto first = [past](Mask bytes) {
-    return static_cast<unsigned>(std::countr_zero(bytes | past));
-  };
-  const unsigned leadingZeros = first(nonZeros);
-  const unsigned point = first(points);
-  const unsigned endOfLastNonZero = static_cast<unsigned>(std::bit_width(nonZeros));
+using Mask = std::uint64_t;
 
-  const unsigned counts[] = {
-      // A significant integer part.
-      length - 1 - leadingZeros,
-      // The integer part is empty or all zeros, so the point is the first byte that is
-      // not a zero: the fraction's figures start at the next such byte.
-      length - first(nonZeros & (nonZeros - 1)),
-      // A whole number.
-      endOfLastNonZero - leadingZeros,
-      // A whole number made only of zeros.
-      0,
-  };
-  // The rule is picked by an index made of the two facts that decide it.
-  const bool wholeNumber = point == length;
-  const bool zeroIntegerPart = point == leadingZeros;
-  return static_cast<std::int32_t>(counts[2 * wholeNumber + zeroIntegerPart]);
+// Adds as the words of one long number are added, the carry going on to the next word.
+Mask AddWithCarry(Mask a, Mask b, bool& carry) {
+  const Mask sum = a + b;
+  const Mask total = sum + Mask{carry};
+  carry = sum < a || total < sum;
+  return total;
+}
+
+// The runs of `bits` that begin at `seeds` (each seed one of `bits`): a carry from each
+// seed runs through its run and stops at the first byte after it, leaving the run clear.
+Mask RunsFrom(Mask bits, Mask seeds, bool& carry) {
+  return bits & ~AddWithCarry(bits, seeds, carry);
+}
+
+// The stretch with its bytes in reverse order, for runs that go from a token's end back.
+Mask Reversed(Mask bits) {
+  bits = (bits >> 1 & 0x5555555555555555) | (bits & 0x5555555555555555) << 1;
+  bits = (bits >> 2 & 0x3333333333333333) | (bits & 0x3333333333333333) << 2;
+  bits = (bits >> 4 & 0x0F0F0F0F0F0F0F0F) | (bits & 0x0F0F0F0F0F0F0F0F) << 4;
+  bits = (bits >> 8 & 0x00FF00FF00FF00FF) | (bits & 0x00FF00FF00FF00FF) << 8;
+  bits = (bits >> 16 & 0x0000FFFF0000FFFF) | (bits & 0x0000FFFF0000FFFF) << 16;
+  return bits >> 32 | bits << 32;
+}
+
+}  // namespace
+
+void MarkSignificantFigures(const ByteMasks* stretches, std::size_t count, Mask* significant) {
+  // First, from the last stretch back, the trailing zeros of every token: the run of
+  // zeros that ends at its last byte.
+  bool trailingCarry = false;
+  Mask figuresAfter = 0;  // whether the byte after the stretch is a figure, in bit 0
+  for (std::size_t i = count; i-- > 0;) {
+    const Mask figures = ~stretches[i].ends;
+    const Mask lastBytes = figures & ~(figures >> 1 | figuresAfter << 63);
+    const Mask zeros = stretches[i].zeros & figures;
+    significant[i] =
+        Reversed(RunsFrom(Reversed(zeros), Reversed(lastBytes & zeros), trailingCarry));
+    figuresAfter = figures & 1;
+  }
+
+  // Then, from the first stretch on, the rest of the rules, which all go forward from a
+  // token's start. Each bit of `before` is the last bit of a mask of the stretch before.
+  struct {
+    bool leadingZeros = false, fromFirstFigure = false, integerPart = false, fromPoint = false,
+         fractionZeros = false;
+  } carry;
+  struct {
+    Mask figures = 0, leadingZeros = 0, zeroIntegerPoints = 0;
+  } before;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Mask figures = ~stretches[i].ends;
+    const Mask zeros = stretches[i].zeros & figures;
+    const Mask points = stretches[i].points & figures;
+    const Mask nonZeros = figures & ~zeros;
+    const Mask notPoints = figures & ~points;
+    const Mask starts = figures & ~(figures << 1 | before.figures);
+
+    const Mask leadingZeros = RunsFrom(zeros, starts & zeros, carry.leadingZeros);
+    const Mask firstNonZeros = nonZeros & (starts | leadingZeros << 1 | before.leadingZeros);
+    // The first point comes where the run of other figures from the first non-zero ends,
+    // or is that first non-zero itself, when the integer part is empty or all zeros.
+    const Mask pastIntegerPart =
+        AddWithCarry(notPoints, firstNonZeros & notPoints, carry.integerPart);
+    const Mask firstPoints = points & (pastIntegerPart | firstNonZeros);
+    const Mask fromPoint = RunsFrom(figures, firstPoints, carry.fromPoint);
+    const Mask zeroIntegerPoints = firstPoints & firstNonZeros;
+    const Mask fractionZeros = RunsFrom(
+        zeros, (zeroIntegerPoints << 1 | before.zeroIntegerPoints) & zeros, carry.fractionZeros);
+    // Trailing zeros count only after a point.
+    const Mask wholeNumberTrailingZeros = significant[i] & ~fromPoint;
+
+    // Every byte after the leading zeros counts but those.
+    significant[i] =
+        figures & ~leadingZeros & ~firstPoints & ~fractionZeros & ~wholeNumberTrailingZeros;
+    before.figures = figures >> 63;
+    before.leadingZeros = leadingZeros >> 63;
+    before.zeroIntegerPoints = zeroIntegerPoints >> 63;
+  }
 }
 
 void TallyPiece(TokenTally& tally, std::string_view piece) {

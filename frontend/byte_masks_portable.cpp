@@ -40,10 +40,12 @@ std::uint64_t Gather(Word marks) { return (marks >> 7) * 0x0102040810204080 >> 5
 
 }  // namespace
 
-bool ClassifyBytes(const char* bytes, std::size_t stretches, ByteMasks* masks) {
+bool ClassifyBytes(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
+                   std::uint64_t* marked) {
   Word nuls = 0;
   for (std::size_t stretch = 0; stretch < stretches; ++stretch) {
     ByteMasks stretchMasks{};
+    std::uint64_t stretchMarked = 0;
     for (unsigned part = 0; part < kStretchBytes / sizeof(Word); ++part, bytes += sizeof(Word)) {
       const Word word = LoadWord(bytes);
       const Word isNul = MarkEqual(word, 0);
@@ -53,8 +55,10 @@ bool ClassifyBytes(const char* bytes, std::size_t stretches, ByteMasks* masks) {
       stretchMasks.ends |= Gather(ends) << (8 * part);
       stretchMasks.zeros |= Gather(MarkEqual(word, '0')) << (8 * part);
       stretchMasks.points |= Gather(MarkEqual(word, '.')) << (8 * part);
+      stretchMarked |= Gather(MarkEqual(word, static_cast<unsigned char>(byte))) << (8 * part);
     }
     masks[stretch] = stretchMasks;
+    marked[stretch] = stretchMarked;
   }
   return nuls != 0;
 }

@@ -12,16 +12,19 @@ std::uint64_t MaskOf(__m128i marks, int part) {
 
 }  // namespace
 
-bool ClassifyBytes(const char* bytes, std::size_t stretches, ByteMasks* masks) {
+bool ClassifyBytes(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
+                   std::uint64_t* marked) {
   const __m128i nul = _mm_setzero_si128();
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i controlSpaces = _mm_set1_epi8('\r' - '\t');
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i zero = _mm_set1_epi8('0');
   const __m128i point = _mm_set1_epi8('.');
+  const __m128i wanted = _mm_set1_epi8(byte);
   __m128i nuls = nul;
   for (std::size_t stretch = 0; stretch < stretches; ++stretch, bytes += kStretchBytes) {
     ByteMasks stretchMasks{};
+    std::uint64_t stretchMarked = 0;
     for (int part = 0; part < 4; ++part) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
       // '\t' to '\r' are the five bytes whose distance above '\t' is at most four.
@@ -35,8 +38,10 @@ bool ClassifyBytes(const char* bytes, std::size_t stretches, ByteMasks* masks) {
       stretchMasks.ends |= MaskOf(ends, part);
       stretchMasks.zeros |= MaskOf(_mm_cmpeq_epi8(chunk, zero), part);
       stretchMasks.points |= MaskOf(_mm_cmpeq_epi8(chunk, point), part);
+      stretchMarked |= MaskOf(_mm_cmpeq_epi8(chunk, wanted), part);
     }
     masks[stretch] = stretchMasks;
+    marked[stretch] = stretchMarked;
   }
   return _mm_movemask_epi8(nuls) != 0;
 }

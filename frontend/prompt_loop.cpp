@@ -20,6 +20,7 @@ constexpr std::string_view kStopWord = "exit";
 
 constexpr std::size_t kInputBlockSize = 64 * 1024;
 constexpr std::size_t kOutputBlockSize = 64 * 1024;
+constexpr std::size_t kStretches = kInputBlockSize / kStretchBytes;
 static_assert(kInputBlockSize % kStretchBytes == 0);
 
 using Mask = std::uint64_t;
@@ -29,14 +30,14 @@ using Mask = std::uint64_t;
 // A count of up to ten digits, its line break and the next prompt.
 constexpr std::size_t kLongestAnswer = 10 + 1 + kPrompt.size();
 
-// The answer to a token of fewer than 64 bytes, padded so that it is copied in one move.
+// The answers to counts below 100, each padded so that it is copied in one move.
 struct ShortAnswer {
   char text[8];
   std::size_t size;
 };
 
-constexpr std::array<ShortAnswer, kStretchBytes> MakeShortAnswers() {
-  std::array<ShortAnswer, kStretchBytes> answers{};
+constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
+  std::array<ShortAnswer, 100> answers{};
   for (std::size_t count = 0; count < answers.size(); ++count) {
     ShortAnswer& answer = answers[count];
     if (count >= 10) answer.text[answer.size++] = static_cast<char>('0' + count / 10);
@@ -47,12 +48,10 @@ constexpr std::array<ShortAnswer, kStretchBytes> MakeShortAnswers() {
   return answers;
 }
 
-constexpr std::array<ShortAnswer, kStretchBytes> kShortAnswers = MakeShortAnswers();
+constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
 
-// Room for the answers to every token that can start in one stretch: at most one in
-// two bytes, and the padding of the last copy.
-constexpr std::size_t kRoomForAStretch =
-    kStretchBytes / 2 * kShortAnswers.back().size + sizeof ShortAnswer::text;
+// Room for the answers to every token that can end in one stretch: one in two bytes.
+constexpr std::size_t kRoomForAStretch = kStretchBytes / 2 * (kLongestAnswer + 2);
 
 struct Output {
   std::ostream* sink = nullptr;
@@ -74,40 +73,52 @@ void Write(Output& output, std::string_view text) {
   output.used += text.size();
 }
 
-void WriteAnswer(Output& output, std::int32_t count) {
-  if (output.used + kLongestAnswer > kOutputBlockSize) Flush(output);
-  char* const end = output.block + output.used;
-  char* next = std::to_chars(end, end + 10, count).ptr;
+// Writes at `next`, which has room for the longest answer and a few bytes more, and
+// returns where the answer ends.
+char* WriteAnswer(char* next, std::size_t count) {
+  if (count < kShortAnswers.size()) [[likely]] {
+    const ShortAnswer& answer = kShortAnswers[count];
+    std::memcpy(next, answer.text, sizeof answer.text);
+    return next + answer.size;
+  }
+  next = std::to_chars(next, next + 10, static_cast<std::int32_t>(count)).ptr;
   *next++ = '\n';
   std::memcpy(next, kPrompt.data(), kPrompt.size());
-  output.used += static_cast<std::size_t>(next + kPrompt.size() - end);
+  return next + kPrompt.size();
 }
 
-// Needs room made beforehand (kRoomForAStretch).
-void WriteShortAnswer(Output& output, std::int32_t count) {
-  const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(count)];
-  std::memcpy(output.block + output.used, answer.text, sizeof answer.text);
-  output.used += answer.size;
+void WriteAnswer(Output& output, std::int32_t count) {
+  if (output.used + kLongestAnswer + sizeof ShortAnswer::text > kOutputBlockSize) Flush(output);
+  char* const start = output.block + output.used;
+  output.used +=
+      static_cast<std::size_t>(WriteAnswer(start, static_cast<std::size_t>(count)) - start);
 }
 
 // --- input
 
 // Input is read in large blocks and classified a stretch at a time. Past the bytes read
-// the block holds spaces, which end the last token and let every scan of a stretch and
-// the one after it stay inside the block.
+// the block holds spaces, which end the last token and keep every look at a stretch and
+// the one after it inside the block.
 struct Input {
   std::istream* stream = nullptr;
   std::size_t size = 0;    // bytes read into the block
   bool endsAtNul = false;  // the input stops at a NUL byte just past them
   bool ended = false;
   alignas(kStretchBytes) char block[kInputBlockSize + 2 * kStretchBytes];
-  ByteMasks masks[kInputBlockSize / kStretchBytes + 2];
+  ByteMasks masks[kStretches + 2];
+  Mask stopWordFirsts[kStretches + 2];  // the bytes equal to the stop word's first
+  Mask significant[kStretches + 2];
 };
+
+// The stretches that hold the bytes read and the byte after them.
+std::size_t StretchesInUse(const Input& input) { return input.size / kStretchBytes + 1; }
 
 void Classify(Input& input) {
   std::memset(input.block + input.size, ' ', 2 * kStretchBytes);
-  const std::size_t stretches = (input.size + kStretchBytes - 1) / kStretchBytes + 1;
-  if (!ClassifyBytes(input.block, stretches, input.masks)) return;
+  if (!ClassifyBytes(input.block, StretchesInUse(input), kStopWord[0], input.masks,
+                     input.stopWordFirsts)) {
+    return;
+  }
   // The input stops at the first NUL byte: what follows it is never read.
   const void* const nul = std::memchr(input.block, '\0', input.size);
   if (nul == nullptr) return;
@@ -142,102 +153,132 @@ bool ReadBlock(Input& input, Output& output) {
   return true;
 }
 
-// Where in the block the token that starts at `start` ends: at the first byte that ends
-// a token, which the spaces after the bytes read guarantee.
-std::size_t TokenEnd(const Input& input, std::size_t start) {
-  std::size_t stretch = start / kStretchBytes;
-  Mask ends = input.masks[stretch].ends & (~Mask{0} << (start % kStretchBytes));
+// Where the first byte that ends a token lies at or after `from`. There is always one:
+// the spaces after the bytes read.
+std::size_t NextEnd(const Input& input, std::size_t from) {
+  std::size_t stretch = from / kStretchBytes;
+  Mask ends = input.masks[stretch].ends & (~Mask{0} << (from % kStretchBytes));
   while (ends == 0) ends = input.masks[++stretch].ends;
   return stretch * kStretchBytes + static_cast<std::size_t>(std::countr_zero(ends));
 }
 
-bool EndsInBlock(const Input& input, std::size_t end) {
-  return end < input.size || input.endsAtNul;
+// Where the token that runs to the end of the bytes read starts, or their end if none
+// does: a token there may go on in the next block, unless the input stops at a NUL.
+std::size_t RunningOnFrom(const Input& input, std::size_t from) {
+  if (input.endsAtNul || input.size == from) return input.size;
+  const std::size_t last = input.size - 1;
+  std::size_t stretch = last / kStretchBytes;
+  Mask ends = input.masks[stretch].ends & (~Mask{0} >> (63 - last % kStretchBytes));
+  if (ends >> (last % kStretchBytes) != 0) return input.size;  // the last byte ends a token
+  while (ends == 0 && stretch > from / kStretchBytes) ends = input.masks[--stretch].ends;
+  if (ends == 0) return from;
+  const std::size_t end =
+      stretch * kStretchBytes + static_cast<std::size_t>(std::bit_width(ends)) - 1;
+  return std::max(end + 1, from);
 }
 
-bool IsStopWord(const char* bytes) {
-  std::uint32_t start;
-  std::uint32_t stopWord;
-  static_assert(kStopWord.size() == sizeof stopWord);
-  std::memcpy(&start, bytes, sizeof start);
-  std::memcpy(&stopWord, kStopWord.data(), sizeof stopWord);
-  return start == stopWord;
-}
-
-// --- the loop
-
-enum class Stop { kBlockEnd, kLongToken, kStopWordRead, kInputEnd };
-
-struct Scan {
-  Stop stop;
-  std::size_t position;  // of the long token, or where the block goes on after a token
-};
-
-// Answers the tokens of the block that start at or after `from`, up to the end of the
-// block, the stop word, or a token too long for the masks (64 bytes or more, or running
-// on to the end of the block), whose start it returns.
-Scan AnswerShortTokens(const Input& input, Output& output, std::size_t from) {
-  const std::size_t stretches = (input.size + kStretchBytes - 1) / kStretchBytes;
-  for (std::size_t stretch = from / kStretchBytes; stretch < stretches; ++stretch) {
-    if (output.used + kRoomForAStretch > kOutputBlockSize) Flush(output);
-    const Mask ends = input.masks[stretch].ends;
-    const Mask endBefore = stretch == 0 ? 1 : input.masks[stretch - 1].ends >> 63;
-    Mask starts = ~ends & (ends << 1 | endBefore);
-    if (stretch == from / kStretchBytes) starts &= ~Mask{0} << (from % kStretchBytes);
-
-    for (; starts != 0; starts &= starts - 1) {
-      const unsigned shift = static_cast<unsigned>(std::countr_zero(starts));
-      const std::size_t start = stretch * kStretchBytes + shift;
-      // The 64 bytes from the token's start, as masks: this stretch's and the next's.
-      const ByteMasks& here = input.masks[stretch];
-      const ByteMasks& next = input.masks[stretch + 1];
-      const auto window = [shift](Mask low, Mask high) {
-        return low >> shift | high << 1 << (63 - shift);
-      };
-      const Mask tokenEnds = window(here.ends, next.ends);
-      const unsigned length = static_cast<unsigned>(std::countr_zero(tokenEnds));
-      if (tokenEnds == 0 || !EndsInBlock(input, start + length)) {
-        return {Stop::kLongToken, start};
-      }
-      if (length == kStopWord.size() && IsStopWord(input.block + start)) {
-        return {Stop::kStopWordRead, start};
-      }
-      WriteShortAnswer(
-          output, CountSignificantFigures(TokenMasks{window(here.zeros, next.zeros),
-                                                     window(here.points, next.points), length}));
+// Makes the bytes outside [from, to) read as ends of tokens, so that only the tokens
+// within are counted.
+void KeepOnly(Input& input, std::size_t from, std::size_t to) {
+  const auto markEnds = [&input](std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end;) {
+      const std::size_t stretch = at / kStretchBytes;
+      const std::size_t upTo = std::min(end, (stretch + 1) * kStretchBytes);
+      const Mask bits = (~Mask{0} >> (kStretchBytes - (upTo - at))) << (at % kStretchBytes);
+      input.masks[stretch].ends |= bits;
+      at = upTo;
     }
-  }
-  return {Stop::kBlockEnd, input.size};
+  };
+  markEnds(0, from);
+  markEnds(to, input.size);
 }
 
-// Answers the token that starts at `start` and is too long for the masks. One that runs
-// on past the block is counted piece by piece as further blocks arrive, in constant
-// memory however long it is.
-Scan AnswerLongToken(Input& input, Output& output, std::size_t start) {
-  std::size_t end = TokenEnd(input, start);
-  if (EndsInBlock(input, end)) {
-    WriteAnswer(output,
-                CountSignificantFigures(std::string_view(input.block + start, end - start)));
-    return {Stop::kBlockEnd, end};  // the caller goes on from `end`
+// Whether the token at `start` is the stop word: its bytes, then the byte after them,
+// which lies within the bytes classified whenever the stop word's bytes are read.
+bool IsStopWordAt(const Input& input, std::size_t start) {
+  const std::size_t end = start + kStopWord.size();
+  return std::string_view(input.block + start, kStopWord.size()) == kStopWord &&
+         (input.masks[end / kStretchBytes].ends >> (end % kStretchBytes) & 1) != 0;
+}
+
+// Where the stop word starts among `starts` of tokens, or 64 if it does not.
+std::size_t StopWordIn(const Input& input, std::size_t stretch, Mask starts) {
+  for (Mask candidates = starts & input.stopWordFirsts[stretch]; candidates != 0;
+       candidates &= candidates - 1) {
+    const std::size_t at = static_cast<std::size_t>(std::countr_zero(candidates));
+    if (IsStopWordAt(input, stretch * kStretchBytes + at)) return at;
   }
+  return kStretchBytes;
+}
+
+// Counts the bits of a mask in plain arithmetic, which every processor has an
+// instruction for or does quickly.
+std::size_t BitsSet(Mask bits) {
+  bits = bits - (bits >> 1 & 0x5555555555555555);
+  bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
+}
+
+// Answers every token of the block that lies whole in it after `from`, all of them
+// counted at once from the masks, up to the stop word. Returns whether it was read.
+bool AnswerTokensIn(Input& input, Output& output, std::size_t from, std::size_t to) {
+  KeepOnly(input, from, to);
+  const std::size_t stretches = StretchesInUse(input);
+  MarkSignificantFigures(input.masks, stretches, input.significant);
+
+  // A token's count is the number of significant bytes since the end of the last one.
+  std::size_t before = 0;   // significant bytes before this stretch
+  std::size_t counted = 0;  // significant bytes up to the end of the last token
+  Mask figuresBefore = 0;
+  for (std::size_t stretch = from / kStretchBytes; stretch < stretches; ++stretch) {
+    const Mask figures = ~input.masks[stretch].ends;
+    const Mask starts = figures & ~(figures << 1 | figuresBefore);
+    Mask tokenEnds = ~figures & (figures << 1 | figuresBefore);
+    figuresBefore = figures >> 63;
+    const std::size_t stopWord =
+        starts & input.stopWordFirsts[stretch] ? StopWordIn(input, stretch, starts) : kStretchBytes;
+    if (stopWord != kStretchBytes) tokenEnds &= (Mask{1} << stopWord) - 1;
+
+    if (output.used + kRoomForAStretch > kOutputBlockSize) Flush(output);
+    char* next = output.block + output.used;
+    const Mask significant = input.significant[stretch];
+    for (; tokenEnds != 0; tokenEnds &= tokenEnds - 1) {
+      const std::size_t upToEnd = before + BitsSet(significant & ((tokenEnds & -tokenEnds) - 1));
+      next = WriteAnswer(next, upToEnd - counted);
+      counted = upToEnd;
+    }
+    output.used = static_cast<std::size_t>(next - output.block);
+    if (stopWord != kStretchBytes) return true;
+    before += BitsSet(significant);
+  }
+  return false;
+}
+
+// A token that runs past its block is counted piece by piece as the blocks arrive, in
+// constant memory however long it is.
+struct CarriedToken {
+  bool carried = false;
   TokenTally tally;
   char head[kStopWord.size()] = {};  // enough of the token to tell the stop word
-  bool inputGoesOn = true;
-  for (;;) {
-    const std::string_view piece(input.block + start, end - start);
-    for (std::size_t i = 0; i < piece.size() && tally.length + i < sizeof head; ++i) {
-      head[tally.length + i] = piece[i];
-    }
-    TallyPiece(tally, piece);
-    if (EndsInBlock(input, end)) break;
-    inputGoesOn = ReadBlock(input, output);
-    if (!inputGoesOn) break;
-    start = 0;
-    end = TokenEnd(input, 0);
+};
+
+void Carry(CarriedToken& token, std::string_view piece) {
+  for (std::size_t i = 0; i < piece.size() && token.tally.length + i < sizeof token.head; ++i) {
+    token.head[token.tally.length + i] = piece[i];
   }
-  if (tally.length == kStopWord.size() && IsStopWord(head)) return {Stop::kStopWordRead, end};
-  WriteAnswer(output, CountSignificantFigures(tally));
-  return {inputGoesOn ? Stop::kBlockEnd : Stop::kInputEnd, end};
+  TallyPiece(token.tally, piece);
+}
+
+// Answers a carried token that has ended; returns whether it was the stop word.
+bool AnswerCarried(CarriedToken& token, Output& output) {
+  token.carried = false;
+  if (token.tally.length == kStopWord.size() &&
+      std::string_view(token.head, sizeof token.head) == kStopWord) {
+    return true;
+  }
+  WriteAnswer(output, CountSignificantFigures(token.tally));
+  return false;
 }
 
 }  // namespace
@@ -251,16 +292,26 @@ int RunPromptLoop(std::istream& input, std::ostream& output) {
 
   Write(*writer, kBanner);
   Write(*writer, kPrompt);
+  CarriedToken carried;
   bool stopWord = false;
-  for (bool more = ReadBlock(*reader, *writer); more;) {
-    Scan scan{Stop::kBlockEnd, 0};
-    do {
-      scan = AnswerShortTokens(*reader, *writer, scan.position);
-      if (scan.stop == Stop::kLongToken) scan = AnswerLongToken(*reader, *writer, scan.position);
-    } while (scan.stop == Stop::kBlockEnd && scan.position < reader->size);
-    stopWord = scan.stop == Stop::kStopWordRead;
-    more = scan.stop == Stop::kBlockEnd && ReadBlock(*reader, *writer);
+  while (!stopWord && ReadBlock(*reader, *writer)) {
+    std::size_t from = 0;
+    if (carried.carried) {
+      from = NextEnd(*reader, 0);
+      Carry(carried, std::string_view(reader->block, from));
+      if (from == reader->size && !reader->endsAtNul) continue;
+      stopWord = AnswerCarried(carried, *writer);
+      if (stopWord) break;
+    }
+    const std::size_t runningOn = RunningOnFrom(*reader, from);
+    stopWord = AnswerTokensIn(*reader, *writer, from, runningOn);
+    if (!stopWord && runningOn != reader->size) {
+      carried = CarriedToken{};
+      carried.carried = true;
+      Carry(carried, std::string_view(reader->block + runningOn, reader->size - runningOn));
+    }
   }
+  if (carried.carried) stopWord = AnswerCarried(carried, *writer);
   Flush(*writer);
   if (writer->failed) return kStatusOutputFailed;
   if (stopWord) return kStatusDone;

@@ -1,4 +1,4 @@
-// Runs the whole prompt loop on arbitrary input, handed over in chunks of varying size,
+// Runs the whole prompt loop on arbitrary input, handed over in reads of varying size,
 // and checks that it answers exactly the tokens before "exit", a NUL byte or the end.
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,9 @@ Expected ExpectedRun(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t chunk = 1 + data[0] % 16;
+  // Mostly a few bytes a read, as from a terminal; now and then all at once, as from a
+  // file, so that tokens lie whole in one block.
+  const std::size_t chunk = data[0] < 224 ? 1 + data[0] % 16 : size;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   TrickleSource source(std::string(input), chunk);

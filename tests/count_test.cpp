@@ -16,15 +16,28 @@ struct Case {
   const char* why;
 };
 
-// The token as masks, with `junk` in the bits past its end, which must not matter.
-TokenMasks MasksOf(std::string_view token, std::uint64_t junk) {
-  TokenMasks masks{junk << token.size(), ~junk << token.size(),
-                   static_cast<unsigned>(token.size())};
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    masks.zeros |= std::uint64_t{token[i] == '0'} << i;
-    masks.points |= std::uint64_t{token[i] == '.'} << i;
+// Counts `token` by its marked significant bytes, laid out `offset` bytes into a block
+// between two other tokens, the way the loop lays out its input.
+int CountByMarks(const std::string& token, std::size_t offset) {
+  std::string block = ("100 0.0 " + std::string(kStretchBytes, ' ')).substr(0, offset);
+  if (offset > 0) block.back() = ' ';
+  block += token + " 000.5";
+  block.resize((block.size() / kStretchBytes + 1) * kStretchBytes, ' ');
+  std::vector<ByteMasks> masks(block.size() / kStretchBytes);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << (i % kStretchBytes);
+    ByteMasks& stretch = masks[i / kStretchBytes];
+    if (block[i] == ' ') stretch.ends |= bit;
+    if (block[i] == '0') stretch.zeros |= bit;
+    if (block[i] == '.') stretch.points |= bit;
   }
-  return masks;
+  std::vector<std::uint64_t> significant(masks.size());
+  MarkSignificantFigures(masks.data(), masks.size(), significant.data());
+  int count = 0;
+  for (std::size_t i = offset; i < offset + token.size(); ++i) {
+    count += static_cast<int>(significant[i / kStretchBytes] >> (i % kStretchBytes) & 1);
+  }
+  return count;
 }
 
 int CountInPieces(std::string_view token, std::size_t pieceSize) {
@@ -43,17 +56,18 @@ int CountSplitAt(std::string_view token, std::size_t at) {
   return CountSignificantFigures(tally);
 }
 
-// Every case is counted as it stands, from its masks when it is short, and in pieces:
-// split at every place when it is short, in pieces of a few sizes when it is long.
+// Every case is counted as it stands, by its marks at every place in a stretch, and in
+// pieces: split at every place when it is short, in pieces of a few sizes when long.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
     SCOPED_TRACE("token \"" + row.token.substr(0, 40) + "\": " + row.why);
     EXPECT_EQ(CountSignificantFigures(row.token), row.expected);
+    for (std::size_t offset = 0; offset < kStretchBytes; ++offset) {
+      SCOPED_TRACE("marked at " + std::to_string(offset));
+      EXPECT_EQ(CountByMarks(row.token, offset), row.expected);
+      if (row.token.size() > kStretchBytes) offset += 20;
+    }
     if (row.token.size() < 64) {
-      for (const std::uint64_t junk : {0ull, ~0ull, 0x5555555555555555ull, 0xF0F0F0F0F0F0F0F0ull}) {
-        SCOPED_TRACE("junk past the end " + std::to_string(junk));
-        EXPECT_EQ(CountSignificantFigures(MasksOf(row.token, junk)), row.expected);
-      }
       for (std::size_t at = 0; at <= row.token.size(); ++at) {
         SCOPED_TRACE("split at " + std::to_string(at));
         EXPECT_EQ(CountSplitAt(row.token, at), row.expected);

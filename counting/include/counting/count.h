@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,17 +9,22 @@
 /// The result lies between 0 and the token's length (saturating at INT32_MAX).
 std::int32_t CountSignificantFigures(std::string_view token);
 
-/// A token of fewer than 64 bytes, as one bit per byte: bit i stands for byte i. Bits
-/// at and past `length` may be anything.
-struct TokenMasks {
-  std::uint64_t zeros;   // the bytes that are '0'
-  std::uint64_t points;  // the bytes that are '.'
-  unsigned length;       // below 64
+/// Input is worked on 64 bytes at a time, each stretch as masks of one bit per byte:
+/// bit i stands for byte i of the stretch.
+inline constexpr std::size_t kStretchBytes = 64;
+
+struct ByteMasks {
+  std::uint64_t ends;    // the bytes that end a token (whitespace and NUL)
+  std::uint64_t zeros;   // '0'
+  std::uint64_t points;  // '.'
 };
 
-/// The same count, worked out on the masks of a short token without a branch on what
-/// it holds: in a mix of tokens, such branches would mostly be guessed wrongly.
-std::int32_t CountSignificantFigures(TokenMasks token);
+/// Marks in `significant`, one word for each of the `count` stretches, the bytes of the
+/// tokens in them that are significant figures: a token's count is the number of its
+/// bytes marked. Every token must end within the stretches. All tokens are worked on at
+/// once, with no branch on what they hold.
+void MarkSignificantFigures(const ByteMasks* stretches, std::size_t count,
+                            std::uint64_t* significant);
 
 /// What the rules need to know of a token that arrives in pieces, of any length: a few
 /// positions instead of its bytes. Start from `TokenTally{}`.
