@@ -1,0 +1,146 @@
+// Standard input and output on Windows. A console stays with the C++ runtime, which
+// lets the console edit lines and colour text. Files and pipes are read and written
+// here in large blocks, with the same bytes the runtime's text mode would give: the
+// runtime hands them over a few hundred bytes at a time.
+#include <cstring>
+#include <ios>
+#include <iostream>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+#include "console.h"
+#include "standard_streams.h"
+
+namespace {
+
+constexpr DWORD kBlockSize = 64 * 1024;
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Reads a file or a pipe a block at a time. As in text mode, a Ctrl+Z byte ends the
+// input; text mode's other change, "\r\n" to "\n", leaves the same tokens, since both
+// are whitespace.
+class BlockInput : public std::streambuf {
+ public:
+  explicit BlockInput(HANDLE handle) : handle_(handle) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    if (ended_) return traits_type::eof();
+    DWORD got = 0;
+    if (!ReadFile(handle_, block_, kBlockSize, &got, nullptr)) {
+      // A pipe whose writer has gone has ended, as a file does. Any other failure is
+      // reported the way the standard buffers report it: the stream becomes bad.
+      if (GetLastError() != ERROR_BROKEN_PIPE) throw std::ios_base::failure("read error");
+      got = 0;
+    }
+    const void* const ctrlZ = std::memchr(block_, 0x1A, got);
+    if (ctrlZ != nullptr) {
+      got = static_cast<DWORD>(static_cast<const char*>(ctrlZ) - block_);
+      ended_ = true;
+    }
+    if (got == 0) {
+      ended_ = true;
+      return traits_type::eof();
+    }
+    setg(block_, block_, block_ + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+  // What can be read without waiting: the rest of a file, or what a pipe holds now.
+  std::streamsize showmanyc() override {
+    if (ended_) return -1;
+    switch (GetFileType(handle_)) {
+      case FILE_TYPE_DISK: {
+        LARGE_INTEGER size;
+        LARGE_INTEGER position;
+        const LARGE_INTEGER here{};
+        if (!GetFileSizeEx(handle_, &size) ||
+            !SetFilePointerEx(handle_, here, &position, FILE_CURRENT)) {
+          return 0;
+        }
+        return size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
+      }
+      case FILE_TYPE_PIPE: {
+        DWORD available = 0;
+        return PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) ? available : 0;
+      }
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  HANDLE handle_;
+  bool ended_ = false;
+  char block_[kBlockSize];
+};
+
+// Writes to a file or a pipe a block at a time, each "\n" as "\r\n", as text mode does.
+class BlockOutput : public std::streambuf {
+ public:
+  explicit BlockOutput(HANDLE handle) : handle_(handle) {}
+
+ protected:
+  int_type overflow(int_type byte) override {
+    if (traits_type::eq_int_type(byte, traits_type::eof())) {
+      return sync() == 0 ? traits_type::not_eof(byte) : traits_type::eof();
+    }
+    const char text = traits_type::to_char_type(byte);
+    return xsputn(&text, 1) == 1 ? byte : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    for (std::streamsize done = 0; done < size;) {
+      if (used_ + 2 > kBlockSize && !WriteBlock()) return done;
+      // Copied without a branch on the byte: a '\r' goes first and stays only before
+      // a '\n'.
+      const std::streamsize room = (kBlockSize - used_) / 2;
+      const std::streamsize end = done + (size - done < room ? size - done : room);
+      char* next = block_ + used_;
+      for (; done < end; ++done) {
+        *next = '\r';
+        next += text[done] == '\n';
+        *next++ = text[done];
+      }
+      used_ = static_cast<DWORD>(next - block_);
+    }
+    return size;
+  }
+
+  int sync() override { return WriteBlock() ? 0 : -1; }
+
+ private:
+  bool WriteBlock() {
+    DWORD written = 0;
+    const bool wrote =
+        used_ == 0 || (WriteFile(handle_, block_, used_, &written, nullptr) && written == used_);
+    used_ = 0;
+    return wrote;
+  }
+
+  HANDLE handle_;
+  DWORD used_ = 0;
+  char block_[kBlockSize];
+};
+
+}  // namespace
+
+StandardStreams OpenStandardStreams() {
+  // The loop does its own buffering; unsynchronised runtime streams pass it on whole.
+  std::ios_base::sync_with_stdio(false);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (IsConsole(input) && IsConsole(output)) return {std::cin, std::cout};
+
+  static BlockInput inputBlocks(input);
+  static BlockOutput outputBlocks(output);
+  static std::istream blockInput(&inputBlocks);
+  static std::ostream blockOutput(&outputBlocks);
+  return {IsConsole(input) ? std::cin : blockInput, IsConsole(output) ? std::cout : blockOutput};
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Types at the built program in a terminal, as a person would, and reads the screen it
+draws: line editing, recalled lines, the end of input and an interrupt.
+
+Usage: terminal_test.py PROGRAM [unittest arguments...]
+Needs pexpect, to drive a pseudo-terminal, and pyte, a terminal emulator.
+"""
+import argparse
+import sys
+import time
+import unittest
+
+import pexpect
+import pyte
+
+PROGRAM = ""
+TIMEOUT = 30  # seconds to wait for the screen to show what is expected
+UP, LEFT = "\x1b[A", "\x1b[D"
+CTRL_A, CTRL_C, CTRL_D, CTRL_K = "\x01", "\x03", "\x04", "\x0b"
+ROWS, COLUMNS = 24, 60
+
+
+class Terminal:
+    """The program in a terminal of its own, and the screen as it stands."""
+
+    def __init__(self, command):
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.child = pexpect.spawn(command[0], command[1:], dimensions=(ROWS, COLUMNS))
+
+    def lines(self):
+        """The screen's lines down to the last that holds anything."""
+        lines = [line.rstrip() for line in self.screen.display]
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def read(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            try:
+                self.stream.feed(self.child.read_nonblocking(4096, timeout=0.05))
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                return False
+        return True
+
+    def wait_for(self, lines):
+        """Waits until the screen shows `lines`, so that keys typed next reach the line
+        editor rather than run ahead of it."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.lines() != lines and time.monotonic() < deadline:
+            if not self.read(0.05):
+                break
+        if self.lines() != lines:
+            raise AssertionError(f"the screen shows {self.lines()}, expected {lines}")
+
+    def type(self, keys, then):
+        self.child.send(keys)
+        self.wait_for(then)
+
+    def status(self):
+        while self.read(0.05):
+            pass
+        self.child.wait()
+        return self.child.exitstatus, self.child.signalstatus
+
+    def close(self):
+        self.child.close(force=True)
+
+
+BANNER = "Epic Velmora Solver"
+
+
+class LineEditing(unittest.TestCase):
+    def setUp(self):
+        self.terminal = Terminal([PROGRAM])
+        self.addCleanup(self.terminal.close)
+        self.terminal.wait_for([BANNER, ">"])
+
+    def test_recall_the_last_line_and_answer_it_again(self):
+        self.terminal.type("0.0050\r", [BANNER, "> 0.0050", "2", ">"])
+        self.terminal.type(UP, [BANNER, "> 0.0050", "2", "> 0.0050"])
+        self.terminal.type("\r", [BANNER, "> 0.0050", "2", "> 0.0050", "2", ">"])
+
+    def test_edit_in_the_middle_of_a_line(self):
+        self.terminal.type("12" + LEFT + "5", [BANNER, "> 152"])
+        self.terminal.type(LEFT + ".\r", [BANNER, "> 1.52", "3", ">"])
+
+    def test_delete_the_line_and_type_again_after_the_prompt(self):
+        self.terminal.type("9999" + CTRL_A + CTRL_K, [BANNER, ">"])
+        self.terminal.type("1200\r", [BANNER, "> 1200", "2", ">"])
+
+    def test_a_blank_line_adds_no_prompt(self):
+        self.terminal.type("\r", [BANNER, ">"])
+        self.terminal.type("5\r", [BANNER, ">", "5", "1", ">"])
+
+    def test_several_tokens_on_a_line_then_one_prompt(self):
+        self.terminal.type("1.0 007\r", [BANNER, "> 1.0 007", "2", "> 1", ">"])
+        self.terminal.type("exit\r", [BANNER, "> 1.0 007", "2", "> 1", "> exit"])
+        self.assertEqual(self.terminal.status(), (0, None))
+
+    def test_end_of_input_ends_on_a_new_line(self):
+        # Ctrl+D deletes in a line, and ends the input on an empty one.
+        self.terminal.type("52" + LEFT + CTRL_D + "\r", [BANNER, "> 5", "1", ">"])
+        self.terminal.child.send(CTRL_D)
+        self.assertEqual(self.terminal.status(), (0, None))
+        self.assertEqual(self.terminal.lines(), [BANNER, "> 5", "1", ">"])
+        self.assertEqual((self.terminal.screen.cursor.x, self.terminal.screen.cursor.y), (0, 4))
+
+    def test_text_stays_bright_green_through_editing(self):
+        self.terminal.type("123" + LEFT + CTRL_A + "4\r", [BANNER, "> 4123", "4", ">"])
+        for row in range(4):
+            for character in self.terminal.screen.buffer[row].values():
+                if character.data != " ":
+                    self.assertEqual((character.fg, character.bold), ("green", True), row)
+
+
+class Interrupt(unittest.TestCase):
+    def test_ctrl_c_leaves_the_terminal_as_it_was(self):
+        # A shell runs the program, then reports the terminal's modes.
+        script = f"trap 'echo interrupted' INT; '{PROGRAM}'; stty -a"
+        terminal = Terminal(["sh", "-c", script])
+        self.addCleanup(terminal.close)
+        terminal.wait_for([BANNER, ">"])
+        terminal.child.send("12" + CTRL_C)
+        terminal.status()
+        modes = " ".join(terminal.lines()).split()
+        self.assertIn("interrupted", modes)
+        for mode in ["icanon", "echo", "icrnl", "isig"]:
+            self.assertIn(mode, modes)
+
+
+def main():
+    global PROGRAM
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    options, rest = parser.parse_known_args()
+    PROGRAM = options.program
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
