@@ -295,6 +295,56 @@ class Hostile(unittest.TestCase):
         self.assertEqual(result.returncode, 3)
 
 
+class Blocks(unittest.TestCase):
+    """Several MiB from a file or a pipe, into a file or a pipe: every block boundary,
+    line end and Ctrl+Z (which ends text-mode input on Windows) where it falls."""
+
+    BLOCK = 64 * 1024
+
+    @classmethod
+    def setUpClass(cls):
+        rng = random.Random(12)
+        tokens = [b"0.0050", b"1200", b"-0.5", b"1e5", b"12.30", b"007", b"100.", b".5"]
+        separators = [b"\r\n", b" ", b"\r", b"\t", b"\r\n\r\n", b"  "]
+        parts, size = [], 0
+        while size < 4 << 20:
+            part = rng.choice(tokens) + rng.choice(separators)
+            parts.append(part)
+            size += len(part)
+        cls.session = b"".join(parts)
+
+    def sessions(self):
+        """The session as it is, and with a Ctrl+Z in the middle of a block, just before
+        a block boundary and just after one."""
+        yield "no Ctrl+Z", self.session
+        for name, at in [("mid-block", 3 * self.BLOCK + 1234), ("before a boundary", 20 * self.BLOCK - 1),
+                         ("at a boundary", 40 * self.BLOCK)]:
+            yield f"Ctrl+Z {name}", self.session[:at] + b"\x1a" + self.session[at:]
+
+    def assert_run(self, stdin_bytes, expected, stdin_kind, stdout_kind):
+        with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
+            stdin_file.write(stdin_bytes)
+            stdin_file.seek(0)
+            process = subprocess.Popen(
+                COMMAND, stdin=stdin_file if stdin_kind == "file" else subprocess.PIPE,
+                stdout=stdout_file if stdout_kind == "file" else subprocess.PIPE)
+            output, _ = process.communicate(
+                None if stdin_kind == "file" else stdin_bytes, timeout=TIMEOUT)
+            if stdout_kind == "file":
+                stdout_file.seek(0)
+                output = stdout_file.read()
+        self.assertEqual(output, expected[0])
+        self.assertEqual(process.returncode, expected[1])
+
+    def test_every_way_in_and_out(self):
+        for name, stdin_bytes in self.sessions():
+            expected = expected_run(stdin_bytes)
+            for stdin_kind in ("file", "pipe"):
+                for stdout_kind in ("file", "pipe"):
+                    with self.subTest(name, stdin=stdin_kind, stdout=stdout_kind):
+                        self.assert_run(stdin_bytes, expected, stdin_kind, stdout_kind)
+
+
 def main():
     global COMMAND, LINE_END, TIMEOUT
     parser = argparse.ArgumentParser()

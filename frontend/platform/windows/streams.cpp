@@ -2,6 +2,7 @@
 // lets the console edit lines and colour text. Files and pipes are read and written
 // here in large blocks, with the same bytes the runtime's text mode would give: the
 // runtime hands them over a few hundred bytes at a time.
+#include <cstdint>
 #include <cstring>
 #include <ios>
 #include <iostream>
@@ -21,12 +22,38 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+// Where the first Ctrl+Z byte lies, or `size`: a word at a time, since a library's
+// memchr may look at one byte at a time. Each word's bytes equal to it get their top
+// bit set by a sum that cannot carry from one byte into the next.
+DWORD FindCtrlZ(const char* bytes, DWORD size) {
+  using Word = std::uint64_t;
+  constexpr Word kEachByte = 0x0101010101010101;
+  constexpr Word kLowBits = 0x7F * kEachByte;
+  DWORD at = 0;
+  for (; at + sizeof(Word) <= size; at += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    const Word difference = word ^ (0x1A * kEachByte);
+    if (~(((difference & kLowBits) + kLowBits) | difference | kLowBits) != 0) break;
+  }
+  while (at < size && bytes[at] != 0x1A) ++at;
+  return at;
+}
+
 // Reads a file or a pipe a block at a time. As in text mode, a Ctrl+Z byte ends the
 // input; text mode's other change, "\r\n" to "\n", leaves the same tokens, since both
 // are whitespace.
-class BlockInput : public std::streambuf {
+class BlockReader : public std::streambuf {
  public:
-  explicit BlockInput(HANDLE handle) : handle_(handle) {}
+  explicit BlockReader(HANDLE handle) : handle_(handle), type_(GetFileType(handle)) {
+    // How much of a file is left to read, asked once: the handle is ours alone.
+    LARGE_INTEGER size;
+    LARGE_INTEGER position;
+    if (type_ == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
+        SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+      fileLeft_ = size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
+    }
+  }
 
  protected:
   int_type underflow() override {
@@ -39,9 +66,10 @@ class BlockInput : public std::streambuf {
       if (GetLastError() != ERROR_BROKEN_PIPE) throw std::ios_base::failure("read error");
       got = 0;
     }
-    const void* const ctrlZ = std::memchr(block_, 0x1A, got);
-    if (ctrlZ != nullptr) {
-      got = static_cast<DWORD>(static_cast<const char*>(ctrlZ) - block_);
+    fileLeft_ = fileLeft_ > got ? fileLeft_ - got : 0;
+    const DWORD ctrlZ = FindCtrlZ(block_, got);
+    if (ctrlZ != got) {
+      got = ctrlZ;
       ended_ = true;
     }
     if (got == 0) {
@@ -55,36 +83,27 @@ class BlockInput : public std::streambuf {
   // What can be read without waiting: the rest of a file, or what a pipe holds now.
   std::streamsize showmanyc() override {
     if (ended_) return -1;
-    switch (GetFileType(handle_)) {
-      case FILE_TYPE_DISK: {
-        LARGE_INTEGER size;
-        LARGE_INTEGER position;
-        const LARGE_INTEGER here{};
-        if (!GetFileSizeEx(handle_, &size) ||
-            !SetFilePointerEx(handle_, here, &position, FILE_CURRENT)) {
-          return 0;
-        }
-        return size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
-      }
-      case FILE_TYPE_PIPE: {
-        DWORD available = 0;
-        return PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) ? available : 0;
-      }
-      default:
-        return 0;
+    if (type_ == FILE_TYPE_DISK) return fileLeft_;
+    DWORD available = 0;
+    if (type_ == FILE_TYPE_PIPE &&
+        PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) {
+      return available;
     }
+    return 0;
   }
 
  private:
   HANDLE handle_;
+  DWORD type_;
+  std::streamsize fileLeft_ = 0;
   bool ended_ = false;
   char block_[kBlockSize];
 };
 
 // Writes to a file or a pipe a block at a time, each "\n" as "\r\n", as text mode does.
-class BlockOutput : public std::streambuf {
+class BlockWriter : public std::streambuf {
  public:
-  explicit BlockOutput(HANDLE handle) : handle_(handle) {}
+  explicit BlockWriter(HANDLE handle) : handle_(handle) {}
 
  protected:
   int_type overflow(int_type byte) override {
@@ -138,8 +157,8 @@ StandardStreams OpenStandardStreams() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (IsConsole(input) && IsConsole(output)) return {std::cin, std::cout};
 
-  static BlockInput inputBlocks(input);
-  static BlockOutput outputBlocks(output);
+  static BlockReader inputBlocks(input);
+  static BlockWriter outputBlocks(output);
   static std::istream blockInput(&inputBlocks);
   static std::ostream blockOutput(&outputBlocks);
   return {IsConsole(input) ? std::cin : blockInput, IsConsole(output) ? std::cout : blockOutput};
