@@ -6,6 +6,7 @@ Usage: terminal_test.py PROGRAM [unittest arguments...]
 Needs pexpect, to drive a pseudo-terminal, and pyte, a terminal emulator.
 """
 import argparse
+import os
 import sys
 import time
 import unittest
@@ -15,7 +16,8 @@ import pyte
 
 PROGRAM = ""
 TIMEOUT = 30  # seconds to wait for the screen to show what is expected
-UP, LEFT = "\x1b[A", "\x1b[D"
+UP, LEFT, HOME, END, DELETE = "\x1b[A", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[3~"
+BACKSPACE = "\x7f"
 CTRL_A, CTRL_C, CTRL_D, CTRL_K = "\x01", "\x03", "\x04", "\x0b"
 ROWS, COLUMNS = 24, 60
 
@@ -26,7 +28,10 @@ class Terminal:
     def __init__(self, command):
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
-        self.child = pexpect.spawn(command[0], command[1:], dimensions=(ROWS, COLUMNS))
+        # The terminal that pyte emulates, whatever the one the tests run from.
+        environment = dict(os.environ, TERM="xterm")
+        self.child = pexpect.spawn(command[0], command[1:], dimensions=(ROWS, COLUMNS),
+                                   env=environment)
 
     def lines(self):
         """The screen's lines down to the last that holds anything."""
@@ -87,6 +92,10 @@ class LineEditing(unittest.TestCase):
     def test_edit_in_the_middle_of_a_line(self):
         self.terminal.type("12" + LEFT + "5", [BANNER, "> 152"])
         self.terminal.type(LEFT + ".\r", [BANNER, "> 1.52", "3", ">"])
+
+    def test_home_end_delete_and_backspace(self):
+        self.terminal.type("23" + HOME + "1" + END + "45", [BANNER, "> 12345"])
+        self.terminal.type(LEFT + DELETE + BACKSPACE + "\r", [BANNER, "> 123", "3", ">"])
 
     def test_delete_the_line_and_type_again_after_the_prompt(self):
         self.terminal.type("9999" + CTRL_A + CTRL_K, [BANNER, ">"])
