@@ -2,6 +2,8 @@
 // lets the console edit lines and colour text. Files and pipes are read and written
 // here in large blocks, with the same bytes the runtime's text mode would give: the
 // runtime hands them over a few hundred bytes at a time.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ios>
@@ -51,7 +53,9 @@ class BlockReader : public std::streambuf {
     LARGE_INTEGER position;
     if (type_ == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
         SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-      fileLeft_ = size.QuadPart > position.QuadPart ? size.QuadPart - position.QuadPart : 0;
+      fileLeft_ = size.QuadPart > position.QuadPart
+                      ? static_cast<std::uint64_t>(size.QuadPart - position.QuadPart)
+                      : 0;
     }
   }
 
@@ -66,7 +70,7 @@ class BlockReader : public std::streambuf {
       if (GetLastError() != ERROR_BROKEN_PIPE) throw std::ios_base::failure("read error");
       got = 0;
     }
-    fileLeft_ = fileLeft_ > got ? fileLeft_ - got : 0;
+    fileLeft_ -= std::min<std::uint64_t>(fileLeft_, got);
     const DWORD ctrlZ = FindCtrlZ(block_, got);
     if (ctrlZ != got) {
       got = ctrlZ;
@@ -80,22 +84,25 @@ class BlockReader : public std::streambuf {
     return traits_type::to_int_type(*gptr());
   }
 
-  // What can be read without waiting: the rest of a file, or what a pipe holds now.
+  // What can be read without waiting: the rest of a file, or what a pipe holds now,
+  // up to a block.
   std::streamsize showmanyc() override {
     if (ended_) return -1;
-    if (type_ == FILE_TYPE_DISK) return fileLeft_;
-    DWORD available = 0;
-    if (type_ == FILE_TYPE_PIPE &&
-        PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) {
-      return available;
+    std::uint64_t available = 0;
+    DWORD inPipe = 0;
+    if (type_ == FILE_TYPE_DISK) {
+      available = fileLeft_;
+    } else if (type_ == FILE_TYPE_PIPE &&
+               PeekNamedPipe(handle_, nullptr, 0, nullptr, &inPipe, nullptr)) {
+      available = inPipe;
     }
-    return 0;
+    return static_cast<std::streamsize>(std::min<std::uint64_t>(available, kBlockSize));
   }
 
  private:
   HANDLE handle_;
   DWORD type_;
-  std::streamsize fileLeft_ = 0;
+  std::uint64_t fileLeft_ = 0;
   bool ended_ = false;
   char block_[kBlockSize];
 };
@@ -115,12 +122,12 @@ class BlockWriter : public std::streambuf {
   }
 
   std::streamsize xsputn(const char* text, std::streamsize size) override {
-    for (std::streamsize done = 0; done < size;) {
-      if (used_ + 2 > kBlockSize && !WriteBlock()) return done;
+    const auto count = static_cast<std::size_t>(size);
+    for (std::size_t done = 0; done < count;) {
+      if (used_ + 2 > kBlockSize && !WriteBlock()) return static_cast<std::streamsize>(done);
       // Copied without a branch on the byte: a '\r' goes first and stays only before
       // a '\n'.
-      const std::streamsize room = (kBlockSize - used_) / 2;
-      const std::streamsize end = done + (size - done < room ? size - done : room);
+      const std::size_t end = done + std::min<std::size_t>(count - done, (kBlockSize - used_) / 2);
       char* next = block_ + used_;
       for (; done < end; ++done) {
         *next = '\r';
