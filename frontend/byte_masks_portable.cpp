@@ -1,5 +1,5 @@
-// Byte classification eight bytes at a time in ordinary integer arithmetic, for any
-// processor.
+// Byte classification eight bytes at a time in ordinary integer arithmetic, and bit
+// counts as the compiler makes them, for any processor.
 #include <bit>
 #include <cstring>
 
@@ -38,9 +38,7 @@ Word MarkBelow(Word word, unsigned char bound) {
 // moves each into place and no two of them collide.
 std::uint64_t Gather(Word marks) { return (marks >> 7) * 0x0102040810204080 >> 56; }
 
-}  // namespace
-
-bool ClassifyBytes(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
+bool ClassifyWords(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
                    std::uint64_t* marked) {
   Word nuls = 0;
   for (std::size_t stretch = 0; stretch < stretches; ++stretch) {
@@ -62,3 +60,20 @@ bool ClassifyBytes(const char* bytes, std::size_t stretches, char byte, ByteMask
   }
   return nuls != 0;
 }
+
+std::size_t CountBelowEnds(std::uint64_t ends, std::uint64_t marks, std::uint8_t* below) {
+  for (; ends != 0; ends &= ends - 1) {
+    *below++ = static_cast<std::uint8_t>(std::popcount(marks & ((ends & -ends) - 1)));
+  }
+  return static_cast<std::size_t>(std::popcount(marks));
+}
+
+bool Anywhere() { return true; }
+
+constexpr ScanKernel kKernel = {"portable", Anywhere, ClassifyWords, CountBelowEnds};
+
+}  // namespace
+
+std::span<const ScanKernel> ScanKernels() { return {&kKernel, 1}; }
+
+const ScanKernel& ChosenScanKernel() { return kKernel; }

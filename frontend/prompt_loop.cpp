@@ -101,6 +101,7 @@ void WriteAnswer(Output& output, std::int32_t count) {
 // the one after it inside the block.
 struct Input {
   std::istream* stream = nullptr;
+  const ScanKernel* kernel = &ChosenScanKernel();
   std::size_t size = 0;    // bytes read into the block
   bool endsAtNul = false;  // the input stops at a NUL byte just past them
   bool ended = false;
@@ -115,8 +116,8 @@ std::size_t StretchesInUse(const Input& input) { return input.size / kStretchByt
 
 void Classify(Input& input) {
   std::memset(input.block + input.size, ' ', 2 * kStretchBytes);
-  if (!ClassifyBytes(input.block, StretchesInUse(input), kStopWord[0], input.masks,
-                     input.stopWordFirsts)) {
+  if (!input.kernel->classifyBytes(input.block, StretchesInUse(input), kStopWord[0], input.masks,
+                                   input.stopWordFirsts)) {
     return;
   }
   // The input stops at the first NUL byte: what follows it is never read.
@@ -211,15 +212,6 @@ std::size_t StopWordIn(const Input& input, std::size_t stretch, Mask starts) {
   return kStretchBytes;
 }
 
-// Counts the bits of a mask in plain arithmetic, which every processor has an
-// instruction for or does quickly.
-std::size_t BitsSet(Mask bits) {
-  bits = bits - (bits >> 1 & 0x5555555555555555);
-  bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
-}
-
 // Answers every token of the block that lies whole in it after `from`, all of them
 // counted at once from the masks, up to the stop word. Returns whether it was read.
 bool AnswerTokensIn(Input& input, Output& output, std::size_t from, std::size_t to) {
@@ -241,16 +233,17 @@ bool AnswerTokensIn(Input& input, Output& output, std::size_t from, std::size_t 
     if (stopWord != kStretchBytes) tokenEnds &= (Mask{1} << stopWord) - 1;
 
     if (output.used + kRoomForAStretch > kOutputBlockSize) Flush(output);
+    std::uint8_t below[kStretchBytes / 2];  // significant bytes in the stretch before each end
+    const std::size_t inStretch =
+        input.kernel->countMarksBelowEnds(tokenEnds, input.significant[stretch], below);
     char* next = output.block + output.used;
-    const Mask significant = input.significant[stretch];
-    for (; tokenEnds != 0; tokenEnds &= tokenEnds - 1) {
-      const std::size_t upToEnd = before + BitsSet(significant & ((tokenEnds & -tokenEnds) - 1));
-      next = WriteAnswer(next, upToEnd - counted);
-      counted = upToEnd;
+    for (const std::uint8_t* end = below; tokenEnds != 0; tokenEnds &= tokenEnds - 1, ++end) {
+      next = WriteAnswer(next, before + *end - counted);
+      counted = before + *end;
     }
     output.used = static_cast<std::size_t>(next - output.block);
     if (stopWord != kStretchBytes) return true;
-    before += BitsSet(significant);
+    before += inStretch;
   }
   return false;
 }
