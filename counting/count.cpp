@@ -1,7 +1,6 @@
 #include "counting/count.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>

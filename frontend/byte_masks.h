@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <span>
 
+#include "answers.h"
 #include "counting/count.h"
 
 /// The work on input that each processor does its own way: classifying bytes into
-/// masks and counting the bits of masks.
+/// masks, and answering tokens by counting the bits of masks.
 struct ScanKernel {
   const char* name;
   /// Whether the processor the program runs on has what this kernel uses.
@@ -17,10 +18,10 @@ struct ScanKernel {
   /// the bytes is NUL.
   bool (*classifyBytes)(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
                         std::uint64_t* marked);
-  /// For each token end marked in `ends`, lowest first, writes the number of bits of
-  /// `marks` below it to `below` (room for 32, the most ends a stretch holds); returns
-  /// the number of bits of `marks`.
-  std::size_t (*countMarksBelowEnds)(std::uint64_t ends, std::uint64_t marks, std::uint8_t* below);
+  /// Answers the tokens that end in a stretch from its significant bytes: as
+  /// `WriteStretchAnswers` does, with the processor's quickest count of bits.
+  char* (*writeStretchAnswers)(std::uint64_t tokenEnds, std::uint64_t significant,
+                               MarksCounted& done, char* next);
 };
 
 /// Every kernel this build has, the quickest first.

@@ -61,16 +61,16 @@ bool ClassifyWords(const char* bytes, std::size_t stretches, char byte, ByteMask
   return nuls != 0;
 }
 
-std::size_t CountBelowEnds(std::uint64_t ends, std::uint64_t marks, std::uint8_t* below) {
-  for (; ends != 0; ends &= ends - 1) {
-    *below++ = static_cast<std::uint8_t>(std::popcount(marks & ((ends & -ends) - 1)));
-  }
-  return static_cast<std::size_t>(std::popcount(marks));
+char* WriteAnswers(std::uint64_t tokenEnds, std::uint64_t significant, MarksCounted& done,
+                   char* next) {
+  return WriteStretchAnswers(tokenEnds, significant, done, next, [](std::uint64_t bits) {
+    return static_cast<std::size_t>(std::popcount(bits));
+  });
 }
 
 bool Anywhere() { return true; }
 
-constexpr ScanKernel kKernel = {"portable", Anywhere, ClassifyWords, CountBelowEnds};
+constexpr ScanKernel kKernel = {"portable", Anywhere, ClassifyWords, WriteAnswers};
 
 }  // namespace
 

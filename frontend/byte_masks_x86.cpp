@@ -93,30 +93,28 @@ std::size_t BitsSet(Mask bits) {
   return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
 }
 
-std::size_t CountBelowEnds(Mask ends, Mask marks, std::uint8_t* below) {
-  for (; ends != 0; ends &= ends - 1)
-    *below++ = static_cast<std::uint8_t>(BitsSet(marks & ((ends & -ends) - 1)));
-  return BitsSet(marks);
+char* WriteAnswers(Mask tokenEnds, Mask significant, MarksCounted& done, char* next) {
+  return WriteStretchAnswers(tokenEnds, significant, done, next, BitsSet);
 }
 
-[[gnu::target("popcnt")]] std::size_t CountBelowEndsWithPopcnt(Mask ends, Mask marks,
-                                                               std::uint8_t* below) {
-  for (; ends != 0; ends &= ends - 1) {
-    *below++ = static_cast<std::uint8_t>(__builtin_popcountll(marks & ((ends & -ends) - 1)));
-  }
-  return static_cast<std::size_t>(__builtin_popcountll(marks));
+[[gnu::target("popcnt,bmi")]] char* WriteAnswersWithPopcnt(Mask tokenEnds, Mask significant,
+                                                       MarksCounted& done, char* next) {
+  return WriteStretchAnswers(tokenEnds, significant, done, next, [](Mask bits) {
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+  });
 }
 
 bool HasSse2() { return true; }
 
 bool HasAvx2AndPopcnt() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("bmi");
 }
 
 // Every processor with AVX2 has POPCNT too.
 constexpr ScanKernel kKernels[] = {
-    {"AVX2 and POPCNT", HasAvx2AndPopcnt, ClassifyAvx2, CountBelowEndsWithPopcnt},
-    {"SSE2", HasSse2, ClassifySse2, CountBelowEnds},
+    {"AVX2 and POPCNT", HasAvx2AndPopcnt, ClassifyAvx2, WriteAnswersWithPopcnt},
+    {"SSE2", HasSse2, ClassifySse2, WriteAnswers},
 };
 
 }  // namespace

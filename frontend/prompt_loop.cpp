@@ -1,21 +1,20 @@
 #include "prompt_loop.h"
 
-#include <array>
+#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string_view>
 
+#include "answers.h"
 #include "byte_masks.h"
 #include "counting/count.h"
 
 namespace {
 
 constexpr std::string_view kBanner = "Epic Velmora Solver\n";
-constexpr std::string_view kPrompt = "> ";
 constexpr std::string_view kStopWord = "exit";
 
 constexpr std::size_t kInputBlockSize = 64 * 1024;
@@ -27,31 +26,8 @@ using Mask = std::uint64_t;
 
 // --- output
 
-// A count of up to ten digits, its line break and the next prompt.
-constexpr std::size_t kLongestAnswer = 10 + 1 + kPrompt.size();
-
-// The answers to counts below 100, each padded so that it is copied in one move.
-struct ShortAnswer {
-  char text[8];
-  std::size_t size;
-};
-
-constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
-  std::array<ShortAnswer, 100> answers{};
-  for (std::size_t count = 0; count < answers.size(); ++count) {
-    ShortAnswer& answer = answers[count];
-    if (count >= 10) answer.text[answer.size++] = static_cast<char>('0' + count / 10);
-    answer.text[answer.size++] = static_cast<char>('0' + count % 10);
-    answer.text[answer.size++] = '\n';
-    for (const char byte : kPrompt) answer.text[answer.size++] = byte;
-  }
-  return answers;
-}
-
-constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
-
 // Room for the answers to every token that can end in one stretch: one in two bytes.
-constexpr std::size_t kRoomForAStretch = kStretchBytes / 2 * (kLongestAnswer + 2);
+constexpr std::size_t kRoomForAStretch = kStretchBytes / 2 * kRoomForAnAnswer;
 
 struct Output {
   std::ostream* sink = nullptr;
@@ -73,22 +49,8 @@ void Write(Output& output, std::string_view text) {
   output.used += text.size();
 }
 
-// Writes at `next`, which has room for the longest answer and a few bytes more, and
-// returns where the answer ends.
-char* WriteAnswer(char* next, std::size_t count) {
-  if (count < kShortAnswers.size()) [[likely]] {
-    const ShortAnswer& answer = kShortAnswers[count];
-    std::memcpy(next, answer.text, sizeof answer.text);
-    return next + answer.size;
-  }
-  next = std::to_chars(next, next + 10, static_cast<std::int32_t>(count)).ptr;
-  *next++ = '\n';
-  std::memcpy(next, kPrompt.data(), kPrompt.size());
-  return next + kPrompt.size();
-}
-
-void WriteAnswer(Output& output, std::int32_t count) {
-  if (output.used + kLongestAnswer + sizeof ShortAnswer::text > kOutputBlockSize) Flush(output);
+void Answer(Output& output, std::int32_t count) {
+  if (output.used + kRoomForAnAnswer > kOutputBlockSize) Flush(output);
   char* const start = output.block + output.used;
   output.used +=
       static_cast<std::size_t>(WriteAnswer(start, static_cast<std::size_t>(count)) - start);
@@ -219,9 +181,7 @@ bool AnswerTokensIn(Input& input, Output& output, std::size_t from, std::size_t 
   const std::size_t stretches = StretchesInUse(input);
   MarkSignificantFigures(input.masks, stretches, input.significant);
 
-  // A token's count is the number of significant bytes since the end of the last one.
-  std::size_t before = 0;   // significant bytes before this stretch
-  std::size_t counted = 0;  // significant bytes up to the end of the last token
+  MarksCounted significantBytes;
   Mask figuresBefore = 0;
   for (std::size_t stretch = from / kStretchBytes; stretch < stretches; ++stretch) {
     const Mask figures = ~input.masks[stretch].ends;
@@ -233,17 +193,12 @@ bool AnswerTokensIn(Input& input, Output& output, std::size_t from, std::size_t 
     if (stopWord != kStretchBytes) tokenEnds &= (Mask{1} << stopWord) - 1;
 
     if (output.used + kRoomForAStretch > kOutputBlockSize) Flush(output);
-    std::uint8_t below[kStretchBytes / 2];  // significant bytes in the stretch before each end
-    const std::size_t inStretch =
-        input.kernel->countMarksBelowEnds(tokenEnds, input.significant[stretch], below);
-    char* next = output.block + output.used;
-    for (const std::uint8_t* end = below; tokenEnds != 0; tokenEnds &= tokenEnds - 1, ++end) {
-      next = WriteAnswer(next, before + *end - counted);
-      counted = before + *end;
-    }
-    output.used = static_cast<std::size_t>(next - output.block);
+    char* const start = output.block + output.used;
+    output.used += static_cast<std::size_t>(
+        input.kernel->writeStretchAnswers(tokenEnds, input.significant[stretch], significantBytes,
+                                          start) -
+        start);
     if (stopWord != kStretchBytes) return true;
-    before += inStretch;
   }
   return false;
 }
@@ -270,7 +225,7 @@ bool AnswerCarried(CarriedToken& token, Output& output) {
       std::string_view(token.head, sizeof token.head) == kStopWord) {
     return true;
   }
-  WriteAnswer(output, CountSignificantFigures(token.tally));
+  Answer(output, CountSignificantFigures(token.tally));
   return false;
 }
 
