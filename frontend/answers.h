@@ -15,11 +15,13 @@ inline constexpr std::string_view kPrompt = "> ";
 /// A count of up to ten digits, its line break and the next prompt.
 inline constexpr std::size_t kLongestAnswer = 10 + 1 + kPrompt.size();
 
-/// The answers to counts below 100, each padded so that it is copied in one move.
+/// The answers to counts below 100, each with its size in eight bytes, copied in one
+/// move: the size goes out too, and the next answer writes over it.
 struct ShortAnswer {
-  char text[8];
-  std::size_t size;
+  char text[7];
+  std::uint8_t size;
 };
+static_assert(sizeof(ShortAnswer) == 8);
 
 constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
   std::array<ShortAnswer, 100> answers{};
@@ -36,14 +38,14 @@ constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
 inline constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
 
 /// Room to leave for one answer: the longest, and the padding of a short one.
-inline constexpr std::size_t kRoomForAnAnswer = kLongestAnswer + sizeof ShortAnswer::text;
+inline constexpr std::size_t kRoomForAnAnswer = kLongestAnswer + sizeof(ShortAnswer);
 
 /// Writes the answer to `count` at `next`, which has `kRoomForAnAnswer` bytes of room,
 /// and returns where it ends.
 inline char* WriteAnswer(char* next, std::size_t count) {
   if (count < kShortAnswers.size()) [[likely]] {
     const ShortAnswer& answer = kShortAnswers[count];
-    std::memcpy(next, answer.text, sizeof answer.text);
+    std::memcpy(next, &answer, sizeof answer);
     return next + answer.size;
   }
   next = std::to_chars(next, next + 10, static_cast<std::int32_t>(count)).ptr;
@@ -65,11 +67,14 @@ template <typename BitsSet>
 [[gnu::always_inline]] inline char* WriteStretchAnswers(std::uint64_t tokenEnds,
                                                         std::uint64_t marks, MarksCounted& done,
                                                         char* next, BitsSet bitsSet) {
+  // Kept at hand: written through `next`, the answers might be taken to change them.
+  const std::size_t before = done.before;
+  std::size_t counted = done.counted;
   for (; tokenEnds != 0; tokenEnds &= tokenEnds - 1) {
-    const std::size_t upToEnd = done.before + bitsSet(marks & ((tokenEnds & -tokenEnds) - 1));
-    next = WriteAnswer(next, upToEnd - done.counted);
-    done.counted = upToEnd;
+    const std::size_t upToEnd = before + bitsSet(marks & ((tokenEnds & -tokenEnds) - 1));
+    next = WriteAnswer(next, upToEnd - counted);
+    counted = upToEnd;
   }
-  done.before += bitsSet(marks);
+  done = {before + bitsSet(marks), counted};
   return next;
 }

@@ -98,7 +98,7 @@ char* WriteAnswers(Mask tokenEnds, Mask significant, MarksCounted& done, char* n
 }
 
 [[gnu::target("popcnt,bmi")]] char* WriteAnswersWithPopcnt(Mask tokenEnds, Mask significant,
-                                                       MarksCounted& done, char* next) {
+                                                           MarksCounted& done, char* next) {
   return WriteStretchAnswers(tokenEnds, significant, done, next, [](Mask bits) {
     return static_cast<std::size_t>(__builtin_popcountll(bits));
   });

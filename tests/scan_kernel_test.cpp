@@ -51,24 +51,35 @@ TEST(ScanKernels, ClassifyEveryByteLikeThePlainRule) {
   }
 }
 
-TEST(ScanKernels, CountMarksBelowEveryEnd) {
+TEST(ScanKernels, AnswerEveryTokenEndByTheMarksSinceTheLast) {
   std::mt19937_64 random(7);
   for (const ScanKernel& kernel : ScanKernels()) {
     if (!kernel.supported()) continue;
     SCOPED_TRACE(kernel.name);
     for (int round = 0; round < 2000; ++round) {
-      // Ends at most one in two bytes, as tokens leave them.
+      // Ends at most one in two bytes, as tokens leave them; now and then a token that
+      // began long before, whose count passes 100.
       const std::uint64_t ends = random() & random() & 0x5555555555555555 << (round % 2);
       const std::uint64_t marks = round % 3 == 0 ? ~std::uint64_t{0} : random();
-      std::uint8_t below[32];
-      EXPECT_EQ(kernel.countMarksBelowEnds(ends, marks, below),
-                static_cast<std::size_t>(std::popcount(marks)));
-      int end = 0;
+      const MarksCounted start = round % 5 == 0 ? MarksCounted{1000, 7} : MarksCounted{40, 40};
+
+      std::string expected;
+      std::size_t counted = start.counted;
       for (int bit = 0; bit < 64; ++bit) {
         if ((ends >> bit & 1) == 0) continue;
-        const std::uint64_t lower = (std::uint64_t{1} << bit) - 1;
-        EXPECT_EQ(below[end++], std::popcount(marks & lower)) << "end at " << bit;
+        const std::size_t upToEnd =
+            start.before +
+            static_cast<std::size_t>(std::popcount(marks & ((std::uint64_t{1} << bit) - 1)));
+        expected += std::to_string(upToEnd - counted) + "\n> ";
+        counted = upToEnd;
       }
+
+      char answers[32 * kRoomForAnAnswer];
+      MarksCounted done = start;
+      const char* const end = kernel.writeStretchAnswers(ends, marks, done, answers);
+      EXPECT_EQ(std::string(static_cast<const char*>(answers), end), expected);
+      EXPECT_EQ(done.before, start.before + static_cast<std::size_t>(std::popcount(marks)));
+      EXPECT_EQ(done.counted, counted);
     }
   }
 }
