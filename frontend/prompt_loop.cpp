@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "answers.h"
-#include "byte_masks.h"
 #include "counting/count.h"
+#include "scan_kernel.h"
 
 namespace {
 

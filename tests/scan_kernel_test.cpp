@@ -1,3 +1,5 @@
+#include "scan_kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -6,8 +8,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "byte_masks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "byte_masks.h"
+#include "scan_kernel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // used where the processor has them.
 #include <immintrin.h>
 
-#include "byte_masks.h"
+#include "scan_kernel.h"
 
 namespace {
 
