@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "counting/count.h"
+#include "plain_masks.h"
 
 namespace {
 
@@ -74,14 +75,7 @@ void MarkBlock(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   std::string block;
   for (const std::string& token : tokens) block += token + " ";
-  block.resize((block.size() / kStretchBytes + 1) * kStretchBytes, ' ');
-  std::vector<ByteMasks> masks(block.size() / kStretchBytes);
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << (i % kStretchBytes);
-    masks[i / kStretchBytes].ends |= block[i] == ' ' ? bit : 0;
-    masks[i / kStretchBytes].zeros |= block[i] == '0' ? bit : 0;
-    masks[i / kStretchBytes].points |= block[i] == '.' ? bit : 0;
-  }
+  const std::vector<ByteMasks> masks = PlainMasksOf(block);
   std::vector<std::uint64_t> significant(masks.size());
   for (auto _ : state) {
     MarkSignificantFigures(masks.data(), masks.size(), significant.data());

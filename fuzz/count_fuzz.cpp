@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "counting/count.h"
+#include "plain_masks.h"
 
 namespace {
 
@@ -43,21 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Its marked significant bytes are as many, in a stretch after another token.
   if (token.find_first_of(std::string_view(" \0", 2)) == std::string_view::npos) {
     const std::string block = "0.0 " + std::string(token) + " ";
-    std::vector<ByteMasks> masks(block.size() / kStretchBytes + 1);
-    for (std::size_t i = 0; i < masks.size() * kStretchBytes; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << (i % kStretchBytes);
-      const char byte = i < block.size() ? block[i] : ' ';
-      masks[i / kStretchBytes].ends |= byte == ' ' ? bit : 0;
-      masks[i / kStretchBytes].zeros |= byte == '0' ? bit : 0;
-      masks[i / kStretchBytes].points |= byte == '.' ? bit : 0;
-    }
-    std::vector<std::uint64_t> significant(masks.size());
-    MarkSignificantFigures(masks.data(), masks.size(), significant.data());
-    std::size_t marked = 0;
-    for (std::size_t i = 4; i < 4 + size; ++i) {
-      marked += significant[i / kStretchBytes] >> (i % kStretchBytes) & 1;
-    }
-    Require(marked == static_cast<std::size_t>(count));
+    Require(MarkedBytes(block, 4, size) == static_cast<std::size_t>(count));
   }
 
   // A zero put in front is a leading zero.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plain_masks.h"
+
 namespace {
 
 struct Case {
@@ -22,22 +24,7 @@ int CountByMarks(const std::string& token, std::size_t offset) {
   std::string block = ("100 0.0 " + std::string(kStretchBytes, ' ')).substr(0, offset);
   if (offset > 0) block.back() = ' ';
   block += token + " 000.5";
-  block.resize((block.size() / kStretchBytes + 1) * kStretchBytes, ' ');
-  std::vector<ByteMasks> masks(block.size() / kStretchBytes);
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << (i % kStretchBytes);
-    ByteMasks& stretch = masks[i / kStretchBytes];
-    if (block[i] == ' ') stretch.ends |= bit;
-    if (block[i] == '0') stretch.zeros |= bit;
-    if (block[i] == '.') stretch.points |= bit;
-  }
-  std::vector<std::uint64_t> significant(masks.size());
-  MarkSignificantFigures(masks.data(), masks.size(), significant.data());
-  int count = 0;
-  for (std::size_t i = offset; i < offset + token.size(); ++i) {
-    count += static_cast<int>(significant[i / kStretchBytes] >> (i % kStretchBytes) & 1);
-  }
-  return count;
+  return static_cast<int>(MarkedBytes(block, offset, token.size()));
 }
 
 int CountInPieces(std::string_view token, std::size_t pieceSize) {

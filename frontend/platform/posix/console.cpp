@@ -2,25 +2,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+
+#include "write_all.h"
 
 namespace {
 
 // Console colours are blue, green, red bits; terminal colours are red, green, blue.
 unsigned TerminalColour(unsigned colourBits) {
   return ((colourBits & 1u) << 2) | (colourBits & 2u) | ((colourBits & 4u) >> 2);
-}
-
-bool WriteAll(int descriptor, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <histedit.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ios>
 #include <iostream>
 #include <istream>
@@ -17,19 +15,9 @@
 #include <string>
 
 #include "standard_streams.h"
+#include "write_all.h"
 
 namespace {
-
-bool WriteAll(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 // Text written to the terminal since its last line break, for the editor to draw.
 std::string pendingPrompt;
