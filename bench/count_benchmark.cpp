@@ -1,12 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "counting/count.h"
-#include "plain_masks.h"
+#include "plain_blocks.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ std::int64_t TotalBytes(const std::vector<std::string>& tokens) {
   return bytes;
 }
 
-// The plain count of each token, and the marks of a block of them all, as the loop
-// makes them (their classification is not timed here).
+// The plain count of each token; the classification of bytes is not timed here.
 void CountPlain(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   for (auto _ : state) {
@@ -71,34 +71,49 @@ void CountPlain(benchmark::State& state) {
 }
 BENCHMARK(CountPlain);
 
-void MarkBlock(benchmark::State& state) {
+// The marks of a block of them all, and their counts from the marks.
+void MarkAndCountBlock(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   std::string block;
   for (const std::string& token : tokens) block += token + " ";
-  const std::vector<ByteMasks> masks = PlainMasksOf(block);
+  std::vector<ByteMasks> masks = PlainMasksOf(block);
   std::vector<std::uint64_t> significant(masks.size());
+  std::int64_t total = 0;
   for (auto _ : state) {
-    MarkSignificantFigures(masks.data(), masks.size(), significant.data());
-    benchmark::DoNotOptimize(significant.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
-  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
-}
-BENCHMARK(MarkBlock);
-
-void CountTally(benchmark::State& state) {
-  const std::vector<std::string> tokens = MakeTokens(kTokens);
-  for (auto _ : state) {
-    for (const std::string& token : tokens) {
-      TokenTally tally;
-      TallyPiece(tally, token);
-      benchmark::DoNotOptimize(CountSignificantFigures(tally));
+    RunningToken running;
+    StretchCount count = MarkBlock(running, masks.data(), block.size(), true, significant.data());
+    for (std::size_t stretch = 0; stretch < masks.size(); ++stretch) {
+      CountStretch(
+          masks[stretch], significant[stretch], count,
+          [](std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); },
+          [&total](unsigned, std::int32_t tokenCount) { total += tokenCount; });
     }
+    benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
   state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
 }
-BENCHMARK(CountTally);
+BENCHMARK(MarkAndCountBlock);
+
+// A token far longer than a block, taken block by block.
+void CountRunningToken(benchmark::State& state) {
+  constexpr std::size_t kBlockBytes = 64 * 1024;
+  const std::string block =
+      "0000" + std::string(kBlockBytes / 2 - 4, '7') + "." + std::string(kBlockBytes / 2 - 1, '0');
+  const std::vector<ByteMasks> blockMasks = PlainMasksOf(block);
+  std::vector<ByteMasks> masks;
+  std::vector<std::uint64_t> significant(blockMasks.size());
+  for (auto _ : state) {
+    RunningToken running;
+    for (int i = 0; i < 16; ++i) {
+      masks = blockMasks;
+      MarkBlock(running, masks.data(), block.size(), false, significant.data());
+    }
+    benchmark::DoNotOptimize(running);
+  }
+  state.SetBytesProcessed(state.iterations() * 16 * static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(CountRunningToken);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -11,34 +10,6 @@ constexpr std::uint64_t kLargestCount = std::numeric_limits<std::int32_t>::max()
 
 std::int32_t Saturated(std::uint64_t count) {
   return static_cast<std::int32_t>(std::min(count, kLargestCount));
-}
-
-// A long token is mostly long runs of zeros or of figures: runs of zeros are passed a
-// word at a time.
-using Word = std::uint64_t;
-constexpr Word kZerosWord = 0x3030303030303030;
-
-bool IsZerosWord(const char* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word == kZerosWord;
-}
-
-// Where the first byte other than '0' at or after `from` lies, or npos.
-std::size_t FindFirstNonZero(std::string_view piece, std::size_t from) {
-  while (from + sizeof(Word) <= piece.size() && IsZerosWord(piece.data() + from)) {
-    from += sizeof(Word);
-  }
-  return piece.find_first_not_of('0', from);
-}
-
-// Where the last byte other than '0' lies, or npos.
-std::size_t FindLastNonZero(std::string_view piece) {
-  std::size_t end = piece.size();
-  while (end >= sizeof(Word) && IsZerosWord(piece.data() + end - sizeof(Word))) {
-    end -= sizeof(Word);
-  }
-  return piece.substr(0, end).find_last_not_of('0');
 }
 
 }  // namespace
@@ -101,8 +72,8 @@ Mask Reversed(Mask bits) {
   return bits >> 32 | bits << 32;
 }
 
-}  // namespace
-
+// Marks the significant bytes of every token in `count` stretches, all at once, with no
+// branch on what they hold. Every token must end within the stretches.
 void MarkSignificantFigures(const ByteMasks* stretches, std::size_t count, Mask* significant) {
   // First, from the last stretch back, the trailing zeros of every token: the run of
   // zeros that ends at its last byte.
@@ -157,40 +128,128 @@ void MarkSignificantFigures(const ByteMasks* stretches, std::size_t count, Mask*
   }
 }
 
-void TallyPiece(TokenTally& tally, std::string_view piece) {
-  constexpr std::size_t npos = std::string_view::npos;
-  const std::uint64_t start = tally.length;
-  tally.length += piece.size();
+// The bits of a stretch for the bytes from `from` to `to`, both within 0 to 64.
+Mask Between(std::size_t from, std::size_t to) {
+  const Mask belowTo = to == kStretchBytes ? ~Mask{0} : (Mask{1} << to) - 1;
+  return from == kStretchBytes ? 0 : belowTo & ~Mask{0} << from;
+}
 
-  if (tally.firstNonZero == TokenTally::kNone) {
-    const std::size_t nonZero = FindFirstNonZero(piece, 0);
-    if (nonZero != npos) tally.firstNonZero = start + nonZero;
-  }
-  std::size_t fractionOffset = 0;  // where in the piece the fraction starts
-  if (tally.point == TokenTally::kNone) {
-    const std::size_t point = piece.find('.');
-    const std::size_t lastFigure = FindLastNonZero(piece.substr(0, point));
-    if (lastFigure != npos) tally.integerEnd = start + lastFigure + 1;
-    if (point == npos) return;
-    tally.point = start + point;
-    fractionOffset = point + 1;
-  }
-  if (tally.fractionStart == TokenTally::kNone) {
-    const std::size_t figure = FindFirstNonZero(piece, fractionOffset);
-    if (figure != npos) tally.fractionStart = start + figure;
+// Calls `visit(stretch, bits)` for each stretch that holds bytes from `from` to `to`, with
+// the bits of those bytes.
+template <typename Visit>
+void ForEachStretch(std::size_t from, std::size_t to, Visit visit) {
+  for (std::size_t stretch = from / kStretchBytes; stretch * kStretchBytes < to; ++stretch) {
+    const std::size_t start = stretch * kStretchBytes;
+    visit(stretch,
+          Between(std::max(from, start) - start, std::min(to, start + kStretchBytes) - start));
   }
 }
 
-std::int32_t CountSignificantFigures(const TokenTally& tally) {
-  constexpr std::uint64_t kNone = TokenTally::kNone;
-  const std::uint64_t leadingZeros = std::min(tally.firstNonZero, tally.length);
-  if (tally.point == kNone) {
+// Makes the bytes from `from` to `to` end tokens.
+void MarkEnds(ByteMasks* masks, std::size_t from, std::size_t to) {
+  ForEachStretch(from, to,
+                 [masks](std::size_t stretch, Mask bits) { masks[stretch].ends |= bits; });
+}
+
+// Where the first byte that ends a token lies; there is one at `size` or before.
+std::size_t FirstEnd(const ByteMasks* masks, std::size_t size) {
+  std::size_t stretch = 0;
+  while (masks[stretch].ends == 0 && stretch < size / kStretchBytes) ++stretch;
+  return stretch * kStretchBytes + static_cast<std::size_t>(std::countr_zero(masks[stretch].ends));
+}
+
+// Where the token that reaches `size` starts (one past the last end before it), or
+// `size` when the byte before it ends a token.
+std::size_t LastTokenStart(const ByteMasks* masks, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t stretch = (size - 1) / kStretchBytes;
+  Mask ends = masks[stretch].ends & Between(0, size - stretch * kStretchBytes);
+  while (ends == 0 && stretch > 0) ends = masks[--stretch].ends;
+  return ends == 0 ? 0 : stretch * kStretchBytes + static_cast<std::size_t>(std::bit_width(ends));
+}
+
+// Takes the bytes from `from` to `to` into `token`, from their masks.
+void Tally(RunningToken& token, const ByteMasks* masks, std::size_t from, std::size_t to) {
+  constexpr std::uint64_t kNone = RunningToken::kNone;
+  // A byte at `at` in the block lies at `at + shift` in the token.
+  const std::uint64_t shift = token.length - from;
+  ForEachStretch(from, to, [&token, masks, shift](std::size_t stretch, Mask bytes) {
+    const std::uint64_t start = stretch * kStretchBytes + shift;
+    const Mask nonZeros = bytes & ~masks[stretch].zeros;
+    if (token.firstNonZero == kNone && nonZeros != 0) {
+      token.firstNonZero = start + static_cast<std::uint64_t>(std::countr_zero(nonZeros));
+    }
+    Mask fraction = bytes;
+    if (token.point == kNone) {
+      const Mask points = bytes & masks[stretch].points;
+      const Mask firstPoint = points & -points;
+      const Mask integerFigures = nonZeros & (firstPoint - 1);
+      if (integerFigures != 0) {
+        token.integerEnd = start + static_cast<std::uint64_t>(std::bit_width(integerFigures));
+      }
+      if (points == 0) return;
+      token.point = start + static_cast<std::uint64_t>(std::countr_zero(points));
+      fraction &= ~(firstPoint | (firstPoint - 1));
+    }
+    const Mask fractionFigures = fraction & nonZeros;
+    if (token.fractionStart == kNone && fractionFigures != 0) {
+      token.fractionStart = start + static_cast<std::uint64_t>(std::countr_zero(fractionFigures));
+    }
+  });
+  token.length += to - from;
+}
+
+std::int32_t CountOf(const RunningToken& token) {
+  constexpr std::uint64_t kNone = RunningToken::kNone;
+  const std::uint64_t leadingZeros = std::min(token.firstNonZero, token.length);
+  if (token.point == kNone) {
     // A whole number: from the first figure to the end of the last.
-    return Saturated(tally.firstNonZero == kNone ? 0 : tally.integerEnd - leadingZeros);
+    return Saturated(token.firstNonZero == kNone ? 0 : token.integerEnd - leadingZeros);
   }
-  if (tally.point == leadingZeros) {
+  if (token.point == leadingZeros) {
     // The integer part is empty or all zeros: the fraction from its first figure.
-    return Saturated(tally.fractionStart == kNone ? 0 : tally.length - tally.fractionStart);
+    return Saturated(token.fractionStart == kNone ? 0 : token.length - token.fractionStart);
   }
-  return Saturated(tally.length - 1 - leadingZeros);
+  return Saturated(token.length - 1 - leadingZeros);
+}
+
+}  // namespace
+
+StretchCount MarkBlock(RunningToken& running, ByteMasks* masks, std::size_t size, bool last,
+                       Mask* significant) {
+  const std::size_t stretches = StretchesOf(size);
+  MarkEnds(masks, size, stretches * kStretchBytes);
+
+  // The token running in from the block before ends at the block's first end, unless
+  // it runs on past this block too.
+  StretchCount start;
+  std::size_t runningInEnd = 0;
+  if (running.length != 0) {
+    runningInEnd = FirstEnd(masks, size);
+    if (runningInEnd == size && !last) {
+      Tally(running, masks, 0, size);
+      MarkEnds(masks, 0, size);
+      std::fill(significant, significant + stretches, Mask{0});
+      return start;
+    }
+    Tally(running, masks, 0, runningInEnd);
+    // Counted with the block's first token end: its count is all it adds to the marks.
+    start.counted = 0 - static_cast<std::size_t>(CountOf(running));
+    start.tokenRunsIn = 1;
+    running = {};
+  }
+
+  if (!last) {
+    const std::size_t runningOnStart = LastTokenStart(masks, size);
+    if (runningOnStart != size) {
+      Tally(running, masks, runningOnStart, size);
+      MarkEnds(masks, runningOnStart, size);
+    }
+  }
+
+  MarkSignificantFigures(masks, stretches, significant);
+  // The marks of what the running-in token has here stand for the whole of it.
+  ForEachStretch(0, runningInEnd,
+                 [significant](std::size_t stretch, Mask bits) { significant[stretch] &= ~bits; });
+  return start;
 }

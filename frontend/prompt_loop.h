@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 
+struct ScanKernel;
+
 /// Exit statuses of the prompt loop.
 inline constexpr int kStatusDone = 0;          // "exit" read, or input ended
 inline constexpr int kStatusNulByte = 1;       // input stopped at a NUL byte
@@ -13,3 +15,6 @@ inline constexpr int kStatusInputFailed = 3;   // standard input could not be re
 /// byte. Tokens of any length are counted exactly, in constant memory. Output is
 /// flushed before every read that may wait for more input.
 int RunPromptLoop(std::istream& input, std::ostream& output);
+
+/// The same, with the input scanned by `kernel`.
+int RunPromptLoop(std::istream& input, std::ostream& output, const ScanKernel& kernel);

@@ -4,28 +4,37 @@
 #include <cstdint>
 #include <span>
 
-#include "answers.h"
 #include "counting/count.h"
 
-/// The work on input that each processor does its own way: classifying bytes into
-/// masks, and answering tokens by counting the bits of masks.
+struct InputBlock;
+struct Writer;
+
+/// The work on input done in each processor's quickest way: the scan of a block, written
+/// once (`scan_stretches.h`) and built for each processor over its own classification of
+/// a stretch and its own count of bits.
 struct ScanKernel {
   const char* name;
   /// Whether the processor the program runs on has what this kernel uses.
   bool (*supported)();
-  /// Classifies `stretches` stretches of 64 bytes from `bytes` into `masks`, marks in
-  /// `marked` (one word a stretch) the bytes equal to `byte`, and returns whether any of
-  /// the bytes is NUL.
-  bool (*classifyBytes)(const char* bytes, std::size_t stretches, char byte, ByteMasks* masks,
-                        std::uint64_t* marked);
-  /// Answers the tokens that end in a stretch from its significant bytes: as
-  /// `WriteStretchAnswers` does, with the processor's quickest count of bits.
-  char* (*writeStretchAnswers)(std::uint64_t tokenEnds, std::uint64_t significant,
-                               MarksCounted& done, char* next);
+  /// Classifies `stretches` stretches of 64 bytes from `bytes` into `masks`, and marks
+  /// in `stopWordStarts` the bytes that may start the stop word: its first byte, after
+  /// a byte that ends a token or first in its stretch. Stops after the first stretch
+  /// that holds a NUL byte and returns where that byte lies, or the end of the
+  /// stretches when there is none.
+  std::size_t (*classify)(const char* bytes, std::size_t stretches, ByteMasks* masks,
+                          std::uint64_t* stopWordStarts);
+  /// Counts every token of `block` and writes its answer, the token running on past it
+  /// kept in `running`.
+  void (*answer)(InputBlock& block, RunningToken& running, Writer& writer);
 };
 
-/// Every kernel this build has, the quickest first.
-std::span<const ScanKernel> ScanKernels();
+/// Every kernel this build has, the quickest first; the last is the portable one, which
+/// runs anywhere and is the reference for the others.
+std::span<const ScanKernel* const> ScanKernels();
 
-/// The quickest kernel the processor can run, chosen once.
+/// The quickest kernel the processor runs, chosen once; or the one the build is pinned to.
 const ScanKernel& ChosenScanKernel();
+
+/// The portable kernel's classification, for use without the rest of the program.
+std::size_t ClassifyPortably(const char* bytes, std::size_t stretches, ByteMasks* masks,
+                             std::uint64_t* stopWordStarts);

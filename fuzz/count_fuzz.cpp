@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "counting/count.h"
-#include "plain_masks.h"
+#include "plain_blocks.h"
 
 namespace {
 

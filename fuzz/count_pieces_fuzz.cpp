@@ -1,26 +1,29 @@
-// Feeds a token to the counter in arbitrary pieces and checks that the count of the
-// pieces is the count of the whole. The first byte of the input sets the piece sizes.
+// Feeds a token to the block counter in blocks cut at arbitrary places and checks that
+// its count is the count of the whole. The first byte of the input sets the cuts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "counting/count.h"
+#include "plain_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned seed = data[0];
-  const std::string_view token(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string_view token(reinterpret_cast<const char*>(data) + 1, size - 1);
+  token = token.substr(0, token.find(' '));
 
-  TokenTally tally;
+  std::vector<std::size_t> cuts;
   std::size_t at = 0;
   for (unsigned step = seed; at < token.size(); step = step * 5 + 1) {
-    // Pieces of 0 to 31 bytes, and now and then one of several words.
-    const std::size_t piece = step % 7 == 0 ? 40 + step % 41 : step % 32;
-    TallyPiece(tally, token.substr(at, piece));
-    at += piece;
+    // Blocks of 0 to 31 bytes, and now and then one of a few stretches.
+    at = std::min(token.size(), at + (step % 7 == 0 ? 40 + step % 141 : step % 32));
+    cuts.push_back(at);
   }
-  if (CountSignificantFigures(tally) != CountSignificantFigures(token)) std::abort();
-  if (tally.length != token.size()) std::abort();
+  if (CountInBlocks(token, cuts) != std::vector<std::int32_t>{CountSignificantFigures(token)}) {
+    std::abort();
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Runs the whole prompt loop on arbitrary input, handed over in reads of varying size,
-// and checks that it answers exactly the tokens before "exit", a NUL byte or the end.
+// with every scan kernel the processor runs, and checks that it answers exactly the
+// tokens before "exit", a NUL byte or the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "counting/count.h"
 #include "prompt_loop.h"
+#include "scan_kernel.h"
 #include "trickle_source.h"
 
 namespace {
@@ -45,15 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // Mostly a few bytes a read, as from a terminal; now and then all at once, as from a
   // file, so that tokens lie whole in one block.
-  const std::size_t chunk = data[0] < 224 ? 1 + data[0] % 16 : size;
+  const std::size_t bytesPerRead = data[0] < 224 ? 1 + data[0] % 16 : size;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  TrickleSource source(std::string(input), chunk);
-  std::istream stream(&source);
-  std::ostringstream output;
-  const int status = RunPromptLoop(stream, output);
-
   const Expected expected = ExpectedRun(input);
-  if (status != expected.status || output.str() != expected.output) std::abort();
+  for (const ScanKernel* kernel : ScanKernels()) {
+    if (!kernel->supported()) continue;
+    TrickleSource source(std::string(input), bytesPerRead);
+    std::istream stream(&source);
+    std::ostringstream output;
+    const int status = RunPromptLoop(stream, output, *kernel);
+    if (status != expected.status || output.str() != expected.output) std::abort();
+  }
   return 0;
 }

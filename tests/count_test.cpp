@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "plain_masks.h"
+#include "plain_blocks.h"
 
 namespace {
 
@@ -27,24 +28,8 @@ int CountByMarks(const std::string& token, std::size_t offset) {
   return static_cast<int>(MarkedBytes(block, offset, token.size()));
 }
 
-int CountInPieces(std::string_view token, std::size_t pieceSize) {
-  TokenTally tally;
-  for (std::size_t at = 0; at < token.size(); at += pieceSize) {
-    TallyPiece(tally, token.substr(at, pieceSize));
-  }
-  return CountSignificantFigures(tally);
-}
-
-int CountSplitAt(std::string_view token, std::size_t at) {
-  TokenTally tally;
-  TallyPiece(tally, token.substr(0, at));
-  TallyPiece(tally, {});
-  TallyPiece(tally, token.substr(at));
-  return CountSignificantFigures(tally);
-}
-
 // Every case is counted as it stands, by its marks at every place in a stretch, and in
-// pieces: split at every place when it is short, in pieces of a few sizes when long.
+// blocks: cut at every place when it is short, in blocks of a few sizes when long.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
     SCOPED_TRACE("token \"" + row.token.substr(0, 40) + "\": " + row.why);
@@ -54,15 +39,18 @@ void ExpectCounts(const std::vector<Case>& cases) {
       EXPECT_EQ(CountByMarks(row.token, offset), row.expected);
       if (row.token.size() > kStretchBytes) offset += 20;
     }
+    // In a text, the empty token is no token at all.
+    const std::vector<std::int32_t> expected =
+        row.token.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{row.expected};
     if (row.token.size() < 64) {
       for (std::size_t at = 0; at <= row.token.size(); ++at) {
-        SCOPED_TRACE("split at " + std::to_string(at));
-        EXPECT_EQ(CountSplitAt(row.token, at), row.expected);
+        SCOPED_TRACE("cut at " + std::to_string(at));
+        EXPECT_EQ(CountInBlocks(row.token, {at, at}), expected);
       }
     }
-    for (const std::size_t pieceSize : {1u, 7u, 4096u, 65536u}) {
-      SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
-      EXPECT_EQ(CountInPieces(row.token, pieceSize), row.expected);
+    for (const std::size_t blockSize : {1u, 7u, 4096u, 65536u}) {
+      SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+      EXPECT_EQ(CountInBlocksOf(row.token, blockSize), expected);
     }
   }
 }
@@ -154,15 +142,15 @@ TEST(CountSignificantFigures, LongTokensCountExactly) {
   });
 }
 
-TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
-  // Tokens of 2^31 bytes and more, held one piece of a MiB at a time.
+TEST(CountSignificantFigures, TokensInBlocksCountPastThirtyTwoBits) {
+  // Tokens of 2^31 bytes and more, a block of a MiB at a time.
   constexpr std::uint64_t kMiB = 1 << 20;
   const std::string sevens(kMiB, '7');
   const std::string zeros(kMiB, '0');
   struct LongCase {
     std::string first;
     const std::string& middle;
-    std::uint64_t middleBytes;  // of the middle piece repeated, a whole number of MiB or less
+    std::uint64_t middleBytes;  // of the middle repeated, a whole number of MiB or less
     std::string last;
     int expected;
     const char* why;
@@ -177,16 +165,41 @@ TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
   };
   for (const LongCase& row : cases) {
     SCOPED_TRACE(row.why);
-    TokenTally tally;
-    TallyPiece(tally, row.first);
+    // The middle's blocks all look alike: their masks are made once.
+    const std::vector<ByteMasks> middleMasks = PlainMasksOf(row.middle);
+    std::vector<ByteMasks> masks;
+    std::vector<std::uint64_t> significant(middleMasks.size());
+    std::vector<std::int32_t> counts;
+    RunningToken running;
+    CountBlock(row.first, false, running, counts);
     for (std::uint64_t left = row.middleBytes; left > 0;) {
-      const std::uint64_t piece = std::min(left, kMiB);
-      TallyPiece(tally, std::string_view(row.middle).substr(0, static_cast<std::size_t>(piece)));
-      left -= piece;
+      const std::uint64_t size = std::min(left, kMiB);
+      masks = middleMasks;
+      MarkBlock(running, masks.data(), static_cast<std::size_t>(size), false, significant.data());
+      left -= size;
     }
-    TallyPiece(tally, row.last);
-    EXPECT_EQ(tally.length, row.first.size() + row.middleBytes + row.last.size());
-    EXPECT_EQ(CountSignificantFigures(tally), row.expected);
+    EXPECT_EQ(running.length, row.first.size() + row.middleBytes);
+    CountBlock(row.last, true, running, counts);
+    EXPECT_EQ(counts, std::vector<std::int32_t>{row.expected});
+  }
+}
+
+TEST(CountSignificantFigures, TextsInBlocksCountAsTheirTokensOneByOne) {
+  // Random tokens of the bytes that matter, some longer than a stretch, so that blocks of
+  // every size cut them everywhere.
+  std::mt19937 random(15);
+  std::string text;
+  std::vector<std::int32_t> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string token;
+    const std::size_t length = 1 + random() % (i % 10 == 0 ? 150 : 12);
+    for (std::size_t j = 0; j < length; ++j) token += "0000..17-e"[random() % 10];
+    expected.push_back(CountSignificantFigures(token));
+    text += token + std::string(1 + random() % 3, ' ');
+  }
+  for (const std::size_t blockSize : {1u, 3u, 63u, 64u, 65u, 1000u, 65536u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+    EXPECT_EQ(CountInBlocksOf(text, blockSize), expected);
   }
 }
 

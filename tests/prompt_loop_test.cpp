@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "every_kernel.h"
 #include "trickle_source.h"
 
 namespace {
@@ -29,19 +30,26 @@ struct Outcome {
   int status;
 };
 
-Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0) {
-  std::ostringstream output;
-  int status;
-  if (bytesPerRead == 0) {
-    std::istringstream stream(input);
-    status = RunPromptLoop(stream, output);
-  } else {
-    TrickleSource source(input, bytesPerRead);
-    std::istream stream(&source);
-    status = RunPromptLoop(stream, output);
+class PromptLoop : public EveryKernel {
+ protected:
+  int Run(std::istream& input, std::ostream& output) const {
+    return RunPromptLoop(input, output, kernel());
   }
-  return {output.str(), status};
-}
+
+  Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0) const {
+    std::ostringstream output;
+    int status;
+    if (bytesPerRead == 0) {
+      std::istringstream stream(input);
+      status = Run(stream, output);
+    } else {
+      TrickleSource source(input, bytesPerRead);
+      std::istream stream(&source);
+      status = Run(stream, output);
+    }
+    return {output.str(), status};
+  }
+};
 
 struct Session {
   const char* name;
@@ -50,7 +58,7 @@ struct Session {
   int status;
 };
 
-TEST(PromptLoop, AnswersEachTokenUntilExitOrTheEnd) {
+TEST_P(PromptLoop, AnswersEachTokenUntilExitOrTheEnd) {
   const std::vector<Session> sessions = {
       {"one token a line", "100\n2.50\nexit\n", {1, 3}, kStatusDone},
       {"several tokens on a line", "1.0 007\nexit\n", {2, 1}, kStatusDone},
@@ -87,7 +95,7 @@ TEST(PromptLoop, AnswersEachTokenUntilExitOrTheEnd) {
   }
 }
 
-TEST(PromptLoop, TokensEndOnlyAtWhitespaceWhateverTheirLength) {
+TEST_P(PromptLoop, TokensEndOnlyAtWhitespaceWhateverTheirLength) {
   // Tokens of up to 40 bytes with a control byte or the stop word at every place, so
   // that they end, and hold bytes like those that end them, everywhere in a word.
   std::string input;
@@ -114,7 +122,7 @@ TEST(PromptLoop, TokensEndOnlyAtWhitespaceWhateverTheirLength) {
   }
 }
 
-TEST(PromptLoop, LongTokensAreKeptWhole) {
+TEST_P(PromptLoop, LongTokensAreKeptWhole) {
   // Lengths around the reader's block size and far beyond it.
   for (const std::size_t length : {253u, 8191u, 8192u, 65535u, 65536u, 65537u, 70000u, 16u << 20}) {
     SCOPED_TRACE("token of " + std::to_string(length) + " bytes");
@@ -130,7 +138,7 @@ TEST(PromptLoop, LongTokensAreKeptWhole) {
   }
 }
 
-TEST(PromptLoop, TokensAcrossReadsAreCountedWhole) {
+TEST_P(PromptLoop, TokensAcrossReadsAreCountedWhole) {
   // Tokens cut by the reads at every place, with what can end them there: a space, the
   // end of input, a NUL byte; and the stop word cut in two.
   const std::vector<Session> sessions = {
@@ -168,12 +176,12 @@ TEST(PromptLoop, TokensAcrossReadsAreCountedWhole) {
   }
 }
 
-TEST(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
+TEST_P(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
   std::ostringstream output;
   std::vector<std::string> seenAtEachRead;
   TrickleSource source("1\n25 305\nexit\n", 2, [&] { seenAtEachRead.push_back(output.str()); });
   std::istream input(&source);
-  ASSERT_EQ(RunPromptLoop(input, output), kStatusDone);
+  ASSERT_EQ(Run(input, output), kStatusDone);
 
   // Reads come two bytes at a time: "1\n" "25" " 3" "05" "\ne" "xi" "t\n".
   const std::vector<std::string> expected = {
@@ -183,16 +191,16 @@ TEST(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
   EXPECT_EQ(seenAtEachRead, expected);
 }
 
-TEST(PromptLoop, ReportsOutputThatCannotBeWritten) {
+TEST_P(PromptLoop, ReportsOutputThatCannotBeWritten) {
   struct RefusingSink : std::streambuf {
     int_type overflow(int_type) override { return traits_type::eof(); }
   } sink;
   std::ostream output(&sink);
   std::istringstream input("1\n2\n3\n");
-  EXPECT_EQ(RunPromptLoop(input, output), kStatusOutputFailed);
+  EXPECT_EQ(Run(input, output), kStatusOutputFailed);
 }
 
-TEST(PromptLoop, ReportsInputThatCannotBeRead) {
+TEST_P(PromptLoop, ReportsInputThatCannotBeRead) {
   // A file buffer throws when a read fails (a directory, a closed descriptor).
   struct FailingSource : std::streambuf {
     int_type underflow() override { throw std::ios_base::failure("read error"); }
@@ -201,9 +209,18 @@ TEST(PromptLoop, ReportsInputThatCannotBeRead) {
   std::istream unbuffered(nullptr);
   for (std::istream* input : {&failing, &unbuffered}) {
     std::ostringstream output;
-    EXPECT_EQ(RunPromptLoop(*input, output), kStatusInputFailed);
+    EXPECT_EQ(Run(*input, output), kStatusInputFailed);
     EXPECT_EQ(output.str(), Transcript({}));
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, PromptLoop, testing::ValuesIn(ScanKernels()), KernelName);
+
+TEST(PromptLoopWithTheChosenKernel, AnswersUntilExit) {
+  std::istringstream input("100 2.50\nexit\n");
+  std::ostringstream output;
+  EXPECT_EQ(RunPromptLoop(input, output), kStatusDone);
+  EXPECT_EQ(output.str(), Transcript({1, 3}));
 }
 
 }  // namespace

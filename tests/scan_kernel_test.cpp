@@ -2,20 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-#include <iostream>
+#include <cstring>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "every_kernel.h"
+#include "reader.h"
+#include "writer.h"
+
 namespace {
 
-constexpr char kMarked = 'e';
+class ScanKernelTest : public EveryKernel {};
 
-// Every kernel this build has is checked on this processor, not only the one chosen.
-TEST(ScanKernels, ClassifyEveryByteLikeThePlainRule) {
-  // Every byte value at every place of a stretch, and a block without a NUL.
+bool IsTokenEnd(char byte) { return byte == '\0' || byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+TEST_P(ScanKernelTest, ClassifiesEveryByteLikeThePlainRule) {
+  // Every byte value at every place of a stretch, with and without NUL bytes.
   std::string withNul;
   for (int round = 0; round < 64; ++round) {
     for (int value = 0; value < 256; ++value)
@@ -23,65 +29,74 @@ TEST(ScanKernels, ClassifyEveryByteLikeThePlainRule) {
   }
   std::string withoutNul = withNul;
   for (char& byte : withoutNul) byte = byte == '\0' ? '0' : byte;
+  std::string lateNul = withoutNul;
+  lateNul[lateNul.size() - 70] = '\0';
 
-  for (const ScanKernel& kernel : ScanKernels()) {
-    if (!kernel.supported()) {
-      std::cout << "not on this processor: " << kernel.name << "\n";
-      continue;
-    }
-    SCOPED_TRACE(kernel.name);
-    for (const std::string& block : {withNul, withoutNul}) {
-      const std::size_t stretches = block.size() / kStretchBytes;
-      std::vector<ByteMasks> masks(stretches);
-      std::vector<std::uint64_t> marked(stretches);
-      EXPECT_EQ(kernel.classifyBytes(block.data(), stretches, kMarked, masks.data(), marked.data()),
-                block.find('\0') != std::string::npos);
-      for (std::size_t i = 0; i < block.size(); ++i) {
-        const char byte = block[i];
-        const std::size_t stretch = i / kStretchBytes;
-        const auto bit = [&](std::uint64_t mask) { return (mask >> (i % kStretchBytes) & 1) != 0; };
-        SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(byte)));
-        EXPECT_EQ(bit(masks[stretch].ends),
-                  byte == '\0' || byte == ' ' || (byte >= '\t' && byte <= '\r'));
-        EXPECT_EQ(bit(masks[stretch].zeros), byte == '0');
-        EXPECT_EQ(bit(masks[stretch].points), byte == '.');
-        EXPECT_EQ(bit(marked[stretch]), byte == kMarked);
-      }
+  for (const std::string& block : {withNul, withoutNul, lateNul}) {
+    const std::size_t stretches = block.size() / kStretchBytes;
+    std::vector<ByteMasks> masks(stretches);
+    std::vector<std::uint64_t> stopWordStarts(stretches);
+    const std::size_t firstNul = std::min(block.find('\0'), block.size());
+    // Classification stops after the stretch with the first NUL byte.
+    EXPECT_EQ(kernel().classify(block.data(), stretches, masks.data(), stopWordStarts.data()),
+              firstNul);
+    for (std::size_t i = 0;
+         i < std::min(block.size(), (firstNul / kStretchBytes + 1) * kStretchBytes); ++i) {
+      const char byte = block[i];
+      const std::size_t stretch = i / kStretchBytes;
+      const auto bit = [&](std::uint64_t mask) { return (mask >> (i % kStretchBytes) & 1) != 0; };
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(byte)) + " at " +
+                   std::to_string(i));
+      EXPECT_EQ(bit(masks[stretch].ends), IsTokenEnd(byte));
+      EXPECT_EQ(bit(masks[stretch].zeros), byte == '0');
+      EXPECT_EQ(bit(masks[stretch].points), byte == '.');
+      EXPECT_EQ(bit(stopWordStarts[stretch]),
+                byte == 'e' && (i % kStretchBytes == 0 || IsTokenEnd(block[i - 1])));
     }
   }
 }
 
-TEST(ScanKernels, AnswerEveryTokenEndByTheMarksSinceTheLast) {
-  std::mt19937_64 random(7);
-  for (const ScanKernel& kernel : ScanKernels()) {
-    if (!kernel.supported()) continue;
-    SCOPED_TRACE(kernel.name);
-    for (int round = 0; round < 2000; ++round) {
-      // Ends at most one in two bytes, as tokens leave them; now and then a token that
-      // began long before, whose count passes 100.
-      const std::uint64_t ends = random() & random() & 0x5555555555555555 << (round % 2);
-      const std::uint64_t marks = round % 3 == 0 ? ~std::uint64_t{0} : random();
-      const MarksCounted start = round % 5 == 0 ? MarksCounted{1000, 7} : MarksCounted{40, 40};
-
-      std::string expected;
-      std::size_t counted = start.counted;
-      for (int bit = 0; bit < 64; ++bit) {
-        if ((ends >> bit & 1) == 0) continue;
-        const std::size_t upToEnd =
-            start.before +
-            static_cast<std::size_t>(std::popcount(marks & ((std::uint64_t{1} << bit) - 1)));
-        expected += std::to_string(upToEnd - counted) + "\n> ";
-        counted = upToEnd;
-      }
-
-      char answers[32 * kRoomForAnAnswer];
-      MarksCounted done = start;
-      const char* const end = kernel.writeStretchAnswers(ends, marks, done, answers);
-      EXPECT_EQ(std::string(static_cast<const char*>(answers), end), expected);
-      EXPECT_EQ(done.before, start.before + static_cast<std::size_t>(std::popcount(marks)));
-      EXPECT_EQ(done.counted, counted);
-    }
+TEST_P(ScanKernelTest, AnswersEveryTokenOfABlockAsThePlainCount) {
+  // Tokens ending at every place of a stretch, a few with counts of three digits, and a
+  // token running on into the next block.
+  std::mt19937 random(7);
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string token;
+    const std::size_t length = 1 + random() % (i % 50 == 0 ? 400 : 9);
+    for (std::size_t j = 0; j < length; ++j) token += "00.123456789-"[random() % 13];
+    text += token + std::string(1 + random() % 2, i % 7 == 0 ? '\n' : ' ');
+    expected += std::to_string(CountSignificantFigures(token)) + "\n> ";
   }
+  ASSERT_LT(text.size(), kInputBlockBytes);
+  text += "123";
+
+  const auto reader = std::make_unique<Reader>();
+  InputBlock& block = reader->block;
+  text.copy(block.bytes, text.size());
+  std::memset(block.bytes + text.size(), ' ', kStretchBytes);
+  block.size = text.size();
+  EXPECT_EQ(
+      kernel().classify(block.bytes, StretchesOf(block.size), block.masks, block.stopWordStarts),
+      StretchesOf(block.size) * kStretchBytes);
+
+  std::ostringstream output;
+  const auto writer = std::make_unique<Writer>();
+  writer->stream = &output;
+  RunningToken running;
+  kernel().answer(block, running, *writer);
+  Flush(*writer);
+  EXPECT_EQ(output.str(), expected);
+  EXPECT_EQ(running.length, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ScanKernelTest, testing::ValuesIn(ScanKernels()), KernelName);
+
+TEST(ScanKernels, ThePortableKernelIsLastAndTheChosenOneRunsHere) {
+  ASSERT_FALSE(ScanKernels().empty());
+  EXPECT_EQ(std::string(ScanKernels().back()->name), "portable");
+  EXPECT_TRUE(ChosenScanKernel().supported());
 }
 
 }  // namespace
