@@ -1,11 +1,13 @@
+# The code needs GCC or clang: their builtins for bit counts and processor checks, and
+# target attributes for the scan kernels.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  message(FATAL_ERROR "Velmora builds with GCC or clang, not ${CMAKE_CXX_COMPILER_ID}")
+endif()
+
 # Warnings for the program's own targets (linked by them, not by third-party code).
 add_library(velmora_warnings INTERFACE)
-if(MSVC)
-  target_compile_options(velmora_warnings INTERFACE /W4)
-else()
-  target_compile_options(velmora_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
-endif()
+target_compile_options(velmora_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
 
 # Build options for everything, GoogleTest included where it is built here.
 if(VELMORA_SANITIZE)
@@ -34,8 +36,8 @@ if(MINGW)
   add_link_options(-static)
 endif()
 
-# The program's hot path crosses from the loop into the counter for every token: a
-# release build optimises across them.
+# A release build optimises across files: the loop, the reader and the writer meet the
+# scan kernels and the counter once a block, and small helpers are inlined across them.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   include(CheckIPOSupported)
   check_ipo_supported(RESULT ipo_supported OUTPUT ipo_output LANGUAGES CXX)

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned seed = data[0];
   std::string_view token(reinterpret_cast<const char*>(data) + 1, size - 1);
   token = token.substr(0, token.find(' '));
+  if (token.empty()) return 0;
 
   std::vector<std::size_t> cuts;
   std::size_t at = 0;

@@ -42,7 +42,7 @@ void ExpectCounts(const std::vector<Case>& cases) {
     // In a text, the empty token is no token at all.
     const std::vector<std::int32_t> expected =
         row.token.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{row.expected};
-    if (row.token.size() < 64) {
+    if (row.token.size() < kStretchBytes) {
       for (std::size_t at = 0; at <= row.token.size(); ++at) {
         SCOPED_TRACE("cut at " + std::to_string(at));
         EXPECT_EQ(CountInBlocks(row.token, {at, at}), expected);
@@ -197,7 +197,8 @@ TEST(CountSignificantFigures, TextsInBlocksCountAsTheirTokensOneByOne) {
     expected.push_back(CountSignificantFigures(token));
     text += token + std::string(1 + random() % 3, ' ');
   }
-  for (const std::size_t blockSize : {1u, 3u, 63u, 64u, 65u, 1000u, 65536u}) {
+  for (const std::size_t blockSize : std::initializer_list<std::size_t>{
+           1, 3, kStretchBytes - 1, kStretchBytes, kStretchBytes + 1, 1000, 65536}) {
     SCOPED_TRACE("blocks of " + std::to_string(blockSize));
     EXPECT_EQ(CountInBlocksOf(text, blockSize), expected);
   }

@@ -2,7 +2,11 @@
 """Drives the built program through pipes and a terminal, as a person or a script would.
 
 Usage: program_test.py PROGRAM [--emulator CMD] [--crlf] [--timeout SECONDS]
-                       [unittest arguments...]
+                       [--runs-here CHECK] [unittest arguments...]
+
+With --runs-here, CHECK is run first: when it exits with 77, the program cannot run on
+this processor (a build pinned to a scan kernel the processor lacks), and so the tests
+are skipped, with the same status.
 """
 import argparse
 import os
@@ -352,7 +356,13 @@ def main():
     parser.add_argument("--emulator", default="")
     parser.add_argument("--crlf", action="store_true")
     parser.add_argument("--timeout", type=float, default=TIMEOUT)
+    parser.add_argument("--runs-here", default="")
     options, rest = parser.parse_known_args()
+    if options.runs_here:
+        check = subprocess.run(options.runs_here.split(";"), capture_output=True, text=True)
+        if check.returncode == 77:
+            print("skipped:", check.stdout.strip())
+            sys.exit(77)
     COMMAND = options.emulator.split(";") if options.emulator else []
     COMMAND.append(options.program)
     LINE_END = b"\r\n" if options.crlf else b"\n"

@@ -1,0 +1,12 @@
+// Exits with 0 when this processor runs the scan kernel the build is pinned to, and with
+// 77 when it does not, so that the tests of the program built with it are skipped.
+#include <cstdio>
+
+#include "scan_kernel.h"
+
+int main() {
+  const ScanKernel& kernel = ChosenScanKernel();
+  if (kernel.supported()) return 0;
+  std::printf("this processor does not run the scan kernel %s\n", kernel.name);
+  return 77;
+}
