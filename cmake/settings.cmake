@@ -36,6 +36,17 @@ if(MINGW)
   add_link_options(-static)
 endif()
 
+# Elsewhere the program links the C++ runtime in too: loading it and its dependencies
+# took more of the program's start than everything else it does. Builds with sanitizers
+# or fuzzing keep the shared runtime, which theirs replace parts of.
+if(NOT MINGW AND NOT VELMORA_SANITIZE AND NOT VELMORA_FUZZ AND
+   CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(static_cxx_runtime ON)
+else()
+  set(static_cxx_runtime OFF)
+endif()
+option(VELMORA_STATIC_CXX_RUNTIME "Link the C++ runtime into the program" ${static_cxx_runtime})
+
 # A release build optimises across files: the loop, the reader and the writer meet the
 # scan kernels and the counter once a block, and small helpers are inlined across them.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")

@@ -8,6 +8,7 @@ Checks every .deb, .tar.gz and .zip in PACKAGES_DIR; at least one must be there.
 import argparse
 import glob
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -49,7 +50,9 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), f"{VERSION}~beta-1")
         self.assertEqual(self.field("Section"), "utils")
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
-        self.assertIn("libc6", self.field("Depends"), "worked out from the program")
+        depends = self.field("Depends")
+        self.assertIn("libc6", depends, "worked out from the program")
+        self.assertIn("libedit2", depends, "loaded at a terminal, so stated by hand")
         summary, *extended = self.field("Description").split("\n")
         self.assertEqual(summary, "count the significant figures of numbers")
         self.assertGreaterEqual(len(extended), 2)
@@ -72,6 +75,14 @@ class DebianPackage(unittest.TestCase):
                                       text=True, check=True).stdout
             self.assertNotIn(".symtab", sections)
             self.assertNotIn(".debug", sections)
+            # It starts with the C library alone: the C++ runtime is linked in, and
+            # libedit is loaded only at a terminal.
+            dynamic = subprocess.run(["readelf", "-d", "-W", program], capture_output=True,
+                                     text=True, check=True).stdout
+            needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic)
+            self.assertIn("libc.so.6", needed)
+            self.assertEqual([name for name in needed if not name.startswith(("libc.", "ld-"))],
+                             [])
             status, report = run_suite("program_test.py", program, "Transcripts", "Hostile")
             self.assertEqual(status, 0, report)
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Types at the built program in a terminal, as a person would, and reads the screen it
-draws: line editing, recalled lines, the end of input and an interrupt.
+draws: line editing, recalled lines, the end of input and an interrupt; the line editor
+loaded only when both streams are a terminal, and the program without it.
 
 Usage: terminal_test.py PROGRAM [unittest arguments...]
 Needs pexpect, to drive a pseudo-terminal, and pyte, a terminal emulator.
 """
 import argparse
 import os
+import pty
+import select
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -25,11 +30,11 @@ ROWS, COLUMNS = 24, 60
 class Terminal:
     """The program in a terminal of its own, and the screen as it stands."""
 
-    def __init__(self, command):
+    def __init__(self, command, **environment):
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
         # The terminal that pyte emulates, whatever the one the tests run from.
-        environment = dict(os.environ, TERM="xterm")
+        environment = dict(os.environ, TERM="xterm", **environment)
         self.child = pexpect.spawn(command[0], command[1:], dimensions=(ROWS, COLUMNS),
                                    env=environment)
 
@@ -139,6 +144,58 @@ class Interrupt(unittest.TestCase):
         self.assertIn("interrupted", modes)
         for mode in ["icanon", "echo", "icrnl", "isig"]:
             self.assertIn(mode, modes)
+
+
+class WithoutTheLineEditor(unittest.TestCase):
+    def test_says_so_and_answers_lines_as_the_terminal_gives_them(self):
+        # The loader finds a libedit that cannot be loaded before the system's.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        open(os.path.join(folder.name, "libedit.so.2"), "wb").close()
+        terminal = Terminal([PROGRAM], LD_LIBRARY_PATH=folder.name)
+        self.addCleanup(terminal.close)
+        notice = "Velmora: line editing is off: libedit.so.2 cannot be loaded"
+        terminal.wait_for([notice, BANNER, ">"])
+        terminal.type("2.50 1200\r", [notice, BANNER, "> 2.50 1200", "3", "> 2", ">"])
+        terminal.type("exit\r", [notice, BANNER, "> 2.50 1200", "3", "> 2", "> exit"])
+        self.assertEqual(terminal.status(), (0, None))
+
+
+def libraries_once_started(stdin_is_terminal, stdout_is_terminal):
+    """The files of the shared libraries the program has loaded by the time it has written
+    its banner and waits for input."""
+    controller, terminal = pty.openpty()
+    with subprocess.Popen([PROGRAM], stdin=terminal if stdin_is_terminal else subprocess.PIPE,
+                          stdout=terminal if stdout_is_terminal else subprocess.PIPE,
+                          env=dict(os.environ, TERM="xterm")) as process:
+        os.close(terminal)
+        output = controller if stdout_is_terminal else process.stdout.fileno()
+        try:
+            seen = b""
+            deadline = time.monotonic() + TIMEOUT
+            while BANNER.encode() not in seen:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
+                    raise AssertionError(f"no banner, only {seen!r}")
+                seen += os.read(output, 4096)
+            with open(f"/proc/{process.pid}/maps") as maps:
+                return {os.path.basename(line.split()[-1]) for line in maps
+                        if ".so" in line.split()[-1]}
+        finally:
+            process.kill()
+            os.close(controller)
+
+
+class Loading(unittest.TestCase):
+    def test_the_line_editor_is_loaded_only_when_both_streams_are_a_terminal(self):
+        for stdin_is_terminal in (False, True):
+            for stdout_is_terminal in (False, True):
+                with self.subTest(stdin_is_terminal=stdin_is_terminal,
+                                  stdout_is_terminal=stdout_is_terminal):
+                    libraries = libraries_once_started(stdin_is_terminal, stdout_is_terminal)
+                    editor = [name for name in libraries if name.startswith("libedit.so")]
+                    self.assertEqual(bool(editor), stdin_is_terminal and stdout_is_terminal,
+                                     sorted(libraries))
 
 
 def main():
