@@ -3,16 +3,18 @@
 byte-at-a-time filters.
 
 Usage: throughput.py PROGRAM [--floor IO_FLOOR] [--baseline STREAM_LOOP]
-                     [--emulator CMD] [--megabytes 50] [--runs 5] [--token-mib 64]
-                     [--pipe-token-mib 2100] [--work DIR]
+                     [--emulator CMD] [--megabytes 50] [--runs 5] [--starts 31]
+                     [--token-mib 64] [--pipe-token-mib 2100] [--work DIR]
 
 Writes a deterministic corpus (several numbers to a line, ending in "exit"), then runs
-the program, the I/O floor (which reads the same input in the same blocks and writes as
-many bytes as the program's answers, doing nothing else), `tr -s ' ' '\\n'` and `wc -w`
-on it in turn, output to /dev/null, and prints medians, ratios, throughput and the
+the program, the I/O floor (a C program that reads the same input in the same blocks and
+writes as many bytes as the program's answers, doing nothing else), `tr -s ' ' '\\n'` and
+`wc -w` on it in turn, output to /dev/null, and prints medians, ratios, throughput and the
 program's peak memory, also for one very long token in a file and one longer than a
-count can say, made as it is piped in. With --emulator (e.g. wine64), the
-program, the floor and the stream loop run under it, and memory is not measured.
+count can say, made as it is piped in. Beside them, the start of the program and of the
+floor on empty input through a pipe, in turn: CPU time and page faults, as medians. With
+--emulator (e.g. wine64), the program, the floor and the stream loop run under it, and
+memory is not measured.
 """
 import argparse
 import os
@@ -87,6 +89,25 @@ def run_once(command, input_path):
     return elapsed
 
 
+def start(command):
+    """CPU time in seconds and page faults of one run on empty input through a pipe,
+    output to /dev/null, as the system counts them for the process."""
+    read_end, write_end = os.pipe()
+    os.close(write_end)
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        pid = os.posix_spawnp(command[0], command, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, read_end, 0), (os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status, usage = os.wait4(pid, 0)
+    finally:
+        os.close(read_end)
+        os.close(null)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)} failed on empty input with status "
+                 f"{os.waitstatus_to_exitcode(status)}")
+    return usage.ru_utime + usage.ru_stime, usage.ru_minflt + usage.ru_majflt
+
+
 def peak_memory(command, input_path):
     """Peak resident memory of one run, in MiB, as /usr/bin/time sees it. (A child of
     this script would report the script's own memory, which it starts with.)"""
@@ -104,6 +125,8 @@ def main():
     parser.add_argument("--emulator", default="", help="runs the built programs, e.g. wine64")
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--starts", type=int, default=31,
+                        help="runs on empty input, for the start-up")
     parser.add_argument("--token-mib", type=int, default=64)
     parser.add_argument("--pipe-token-mib", type=int, default=2100)
     parser.add_argument("--work", help="folder for the corpus (default: a temporary one)")
@@ -137,6 +160,22 @@ def main():
         if options.baseline:
             print(f"stream loop/program {medians['stream loop'] / median:.1f}")
         print(f"program: {tokens / median / 1e6:.1f} M tokens/s")
+
+        starters = {"program": program}
+        if options.floor:
+            with tempfile.NamedTemporaryFile(dir=work) as empty:
+                banner = output_size(program, empty.name)
+            starters["floor"] = emulator + [options.floor, "0", str(banner)]
+        starts = {name: [] for name in starters}
+        for _ in range(options.starts):
+            for name, command in starters.items():
+                starts[name].append(start(command))
+        cpu = {name: statistics.median(run[0] for run in runs) for name, runs in starts.items()}
+        for name, runs in starts.items():
+            faults = statistics.median(run[1] for run in runs)
+            print(f"{name:12} start   {cpu[name] * 1000:8.2f} ms CPU  {faults:5.0f} page faults")
+        if options.floor:
+            print(f"start-up: program/floor {cpu['program'] / cpu['floor']:.2f}")
         if emulator:
             return
         print(f"program: peak memory {peak_memory(program, corpus):.1f} MiB")
