@@ -35,8 +35,8 @@ class DescriptorReader : public std::streambuf {
   }
 
   // What can be read without waiting: the rest of a file, or what a pipe or a terminal
-  // holds now. The system gives it as an int, cut short past 2 GiB of a file: all but a
-  // count above 0 is taken as nothing yet, and the next read waits.
+  // holds now. The system gives it as an int, which wraps past 2 GiB of a file: a count
+  // not above 0 is taken as unknown, and the next block comes through the buffer.
   std::streamsize showmanyc() override {
     if (ended_) return -1;
     int available = 0;
