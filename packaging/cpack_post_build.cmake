@@ -1,8 +1,8 @@
 # Run by cpack after each kind of package, before the packages leave its staging folder:
-# the archives are written again in a fixed way, and SHA256SUMS beside the packages lists
-# every package in their folder.
+# the packages are written again in a fixed way, and SHA256SUMS beside them lists every
+# package in their folder.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(package MATCHES "\\.(tar\\.gz|zip)$")
+  if(package MATCHES "\\.(tar\\.gz|zip|deb)$")
     execute_process(COMMAND "${CPACK_VELMORA_PYTHON}" "${CPACK_VELMORA_REPACK}"
                             "${CPACK_VELMORA_SOURCE_DATE_EPOCH}" "${package}"
                     COMMAND_ERROR_IS_FATAL ANY)

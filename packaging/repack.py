@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Writes a tarball or zip again so that the same files give the same bytes wherever and
-whenever they are packed: members in order of name, each dated EPOCH and owned by root,
-files 644 or 755 and folders 755, and nothing else of the machine that packed them (its
-user, umask, time zone, or the order in which its file system lists a folder).
+"""Writes a package again so that the same files give the same bytes wherever and whenever
+they are packed: members in order of name, each dated EPOCH and owned by root, files 644
+or 755 and folders 755, and nothing else of the machine that packed them (its user, umask,
+time zone, or the order in which its file system lists a folder).
 
-Usage: repack.py EPOCH ARCHIVE...   (ARCHIVE: NAME.tar.gz or NAME.zip, rewritten in place)
+Usage: repack.py EPOCH PACKAGE...   (NAME.tar.gz, NAME.zip or NAME.deb, rewritten in place)
+
+A Debian package keeps its members in the order dpkg needs; only their headers in the
+outer archive are written again (CPack takes their modes from the umask). CPack writes the
+archives inside it in a fixed way already.
 """
 import gzip
 import io
@@ -63,6 +67,21 @@ def repack_zip(path, epoch):
     return output.getvalue()
 
 
+def repack_debian_package(path, epoch):
+    with open(path, "rb") as file:
+        archive = file.read()
+    if archive[:8] != b"!<arch>\n":
+        sys.exit(f"{path}: not an ar archive")
+    output, position = bytearray(archive[:8]), 8
+    while position < len(archive):
+        header = archive[position:position + 60]
+        name, size = header[:16], int(header[48:58])
+        output += name + b"%-12d%-6d%-6d%-8o%-10d`\n" % (epoch, 0, 0, 0o100644, size)
+        output += archive[position + 60:position + 60 + size + size % 2]
+        position += 60 + size + size % 2
+    return bytes(output)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -72,8 +91,10 @@ def main():
             data = repack_tarball(path, epoch)
         elif path.endswith(".zip"):
             data = repack_zip(path, epoch)
+        elif path.endswith(".deb"):
+            data = repack_debian_package(path, epoch)
         else:
-            sys.exit(f"{path}: neither .tar.gz nor .zip")
+            sys.exit(f"{path}: not a .tar.gz, .zip or .deb")
         with open(path + ".new", "wb") as file:
             file.write(data)
         os.replace(path + ".new", path)

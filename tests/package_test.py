@@ -134,6 +134,7 @@ class DebianPackage(unittest.TestCase):
             name = header[:16].decode().strip().rstrip("/")
             times.append(int(header[16:28]))
             self.assertEqual((int(header[28:34]), int(header[34:40])), (0, 0), name)
+            self.assertEqual(int(header[40:48], 8), 0o100644, name)
             size = int(header[48:58])
             members[name] = archive[position + 60:position + 60 + size]
             position += 60 + size + size % 2
