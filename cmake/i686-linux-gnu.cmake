@@ -13,5 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(QEMU_I386 qemu-i386-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_I386})
+# Tests run the program under qemu. Building needs none: without it the tests that run
+# the program say that they are skipped.
+find_program(QEMU_I386 qemu-i386-static)
+if(QEMU_I386)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_I386})
+endif()

@@ -1,4 +1,5 @@
-# Shared by the mingw-w64 toolchain files: set MINGW_TRIPLET and WINE_PROGRAM, then include.
+# Shared by the mingw-w64 toolchain files: set MINGW_TRIPLET and look for WINE_PROGRAM,
+# then include.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-posix)
@@ -11,5 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run the built programs under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+# Tests run the built programs under wine. Building needs none: without it the tests that
+# run the program say that they are skipped.
+if(WINE_PROGRAM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+endif()

@@ -7,9 +7,16 @@ endif()
 # Warnings for the program's own targets (linked by them, not by third-party code).
 add_library(velmora_warnings INTERFACE)
 target_compile_options(velmora_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+  -Wdate-time)  # the build's own date would make each build differ
 
 # Build options for everything, GoogleTest included where it is built here.
+# The folders of the sources and the build stay out of what is built (the file names that
+# debug information and assertions carry), so that the same sources built in any folder
+# give the same bytes. The last map that matches wins: the build folder's.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=${VELMORA_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
@@ -32,8 +39,9 @@ if(VELMORA_FUZZ)
 endif()
 
 if(MINGW)
-  # Only system DLLs: the C++ runtime and winpthreads are linked in.
-  add_link_options(-static)
+  # Only system DLLs: the C++ runtime and winpthreads are linked in. No link time in the
+  # header, so that each link of the same objects gives the same bytes.
+  add_link_options(-static -Wl,--no-insert-timestamp)
 endif()
 
 # Elsewhere the program links the C++ runtime in too: loading it and its dependencies

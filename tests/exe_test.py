@@ -10,6 +10,8 @@ import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import release
+
 PROGRAM = ""
 OBJDUMP = ""
 WIDE = False  # a 64-bit build
@@ -59,6 +61,8 @@ class Headers(unittest.TestCase):
         else:
             self.assertEqual((machine, magic), (0x14C, 0x10B), "PE32 for Intel 80386")
         self.assertEqual(subsystem, 3, "console subsystem")
+        link_time = struct.unpack_from("<I", image, pe + 8)[0]
+        self.assertEqual(link_time, 0, "no link time: each build gives the same bytes")
 
     def test_imports_only_system_dlls(self):
         dump = subprocess.run([OBJDUMP, "-p", PROGRAM], capture_output=True, text=True,
@@ -74,8 +78,10 @@ class Resources(unittest.TestCase):
         record = resource(16)
         fixed = record.index(struct.pack("<I", 0xFEEF04BD))
         file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", record, fixed + 8)
-        self.assertEqual((file_ms, file_ls), (0x00020000, 0x00010000), "FILEVERSION 2,0,1,0")
-        self.assertEqual((product_ms, product_ls), (0x00020000, 0x00010000))
+        major, minor, patch = (int(part) for part in release.NUMBER.split("."))
+        number = (major << 16 | minor, patch << 16)
+        self.assertEqual((file_ms, file_ls), number, f"FILEVERSION {release.NUMBER}.0")
+        self.assertEqual((product_ms, product_ls), number)
 
         root = parse_version_node(record, 0)
         nodes = {node["key"]: node for node in root["children"]}
@@ -87,10 +93,14 @@ class Resources(unittest.TestCase):
         self.assertEqual(translation["value"], struct.pack("<HH", 0x0409, 1200))
         strings = {node["key"]: node["value"].decode("utf-16-le").rstrip("\0")
                    for node in tables[0]["children"]}
+        with open(f"{release.SOURCE}/LICENSE", encoding="utf-8") as licence:
+            notice = next(line.strip() for line in licence if line.startswith("Copyright "))
         for key, value in [("FileDescription", "Returns amount of Significant Figures in a number"),
-                           ("FileVersion", "2.0.1 Beta"), ("ProductVersion", "2.0.1 Beta"),
+                           ("FileVersion", release.DISPLAY_VERSION),
+                           ("ProductVersion", release.DISPLAY_VERSION),
                            ("ProductName", "Velmora Solver"), ("InternalName", "Velmora"),
-                           ("OriginalFilename", "Velmora")]:
+                           ("OriginalFilename", "Velmora"), ("CompanyName", "The Velmora authors"),
+                           ("LegalCopyright", notice)]:
             with self.subTest(key):
                 self.assertEqual(strings.get(key), value)
 
