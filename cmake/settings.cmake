@@ -57,7 +57,9 @@ option(VELMORA_STATIC_CXX_RUNTIME "Link the C++ runtime into the program" ${stat
 
 # A release build optimises across files: the loop, the reader and the writer meet the
 # scan kernels and the counter once a block, and small helpers are inlined across them.
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
+# Not so for the page's WebAssembly, whose optimiser works on the whole linked module
+# anyway (and where the check fails).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT EMSCRIPTEN)
   include(CheckIPOSupported)
   check_ipo_supported(RESULT ipo_supported OUTPUT ipo_output LANGUAGES CXX)
   if(ipo_supported)
