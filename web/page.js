@@ -7,6 +7,8 @@
   const rowsAtOnce = 1000;
   // A token longer than this is shown in part (its count is always the whole token's).
   const shownBytes = 4096;
+  // A paste this long (in UTF-16 units) is put in by the page itself.
+  const longPaste = 100_000;
 
   const numbers = document.getElementById("numbers");
   const summary = document.getElementById("summary");
@@ -18,6 +20,7 @@
 
   let engine = null;
   let answers = null;
+  let answeredText = "";
   let shown = 0;
   let answerPending = false;
   let savedFile = null;
@@ -99,9 +102,11 @@
     summary.textContent = text;
   }
 
-  function answer() {
+  function answer(text) {
     answerPending = false;
-    answers = engine.answerText(numbers.value);
+    if (answers !== null && text === answeredText) return;
+    answeredText = text;
+    answers = engine.answerText(text);
     shown = 0;
     list.replaceChildren();
     showRows(Math.min(answers.counts.length, rowsAtOnce));
@@ -113,7 +118,22 @@
   function answerSoon() {
     if (engine === null || answerPending) return;
     answerPending = true;
-    requestAnimationFrame(answer);
+    requestAnimationFrame(() => answer(numbers.value));
+  }
+
+  // The browser's own paste of a long text takes many seconds (it is edited in line by
+  // line): a long text is answered at once instead, and put into the box as a whole once
+  // its answers are shown. Ctrl+Z does not take it out again.
+  function pasteAtOnce(event) {
+    const text = event.clipboardData.getData("text/plain").replace(/\r\n?/g, "\n");
+    if (engine === null || text.length < longPaste) return;
+    event.preventDefault();
+    const {selectionStart, selectionEnd, value} = numbers;
+    answer(value.slice(0, selectionStart) + text + value.slice(selectionEnd));
+    requestAnimationFrame(() => setTimeout(() => {
+      numbers.setRangeText(text, numbers.selectionStart, numbers.selectionEnd, "end");
+      answerSoon();
+    }));
   }
 
   more.addEventListener("click", () => {
@@ -133,6 +153,7 @@
   });
 
   numbers.addEventListener("input", answerSoon);
+  numbers.addEventListener("paste", pasteAtOnce);
 
   VelmoraEngine().then((ready) => {
     engine = ready;

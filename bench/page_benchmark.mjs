@@ -1,0 +1,112 @@
+// Times the page in headless chromium: from a 1 MB paste to its answers and summary on
+// the screen, and then to the text in the box; from a key typed to its answer, in an
+// empty box and in one that holds the megabyte. Medians of interleaved runs, each in a
+// new page.
+//
+// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [--runs N]
+// (playwright-core comes from tests/web: run `npm ci` there first.)
+
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { launchBrowser } from "../tests/web/browser.mjs";
+
+const [chromiumPath, pagePath, ...options] = process.argv.slice(2);
+const runsAt = options.indexOf("--runs");
+const runs = runsAt >= 0 ? Number(options[runsAt + 1]) : 5;
+const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
+
+// About 140,000 numbers in a megabyte, as a column and as a table of ten a line.
+const numbers = ["2.50", "0.0050", "1200", "3.14159", "-5", "1e5", "100", "6.02e23", "0.1", "42"];
+function megabyte(perLine) {
+  const pieces = [];
+  let count = 0;
+  for (let size = 0; size < 1_000_000; ++count) {
+    const token = numbers[(count * 7) % numbers.length];
+    pieces.push(token, (count + 1) % perLine === 0 ? "\n" : " ");
+    size += token.length + 1;
+  }
+  return { text: pieces.join(""), count, lines: Math.ceil(count / perLine) };
+}
+const texts = { column: megabyte(1), table: megabyte(10) };
+
+// Notes, in the page, when an event comes and when its answer, and then the text in the
+// box, are first on the screen: the next frame after each change, then one more task.
+function watch(eventName) {
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  window.times = {};
+  document.getElementById("numbers").addEventListener(eventName, () => {
+    window.times.event = performance.now();
+  }, { capture: true, once: true });
+  const observer = new MutationObserver(async () => {
+    observer.disconnect();
+    await painted();
+    window.times.answered = performance.now();
+  });
+  observer.observe(document.querySelector(".answering"), { childList: true, subtree: true, characterData: true });
+  const box = document.getElementById("numbers");
+  const length = box.value.length;
+  const waitForText = async () => {
+    while (box.value.length === length) await new Promise((resolve) => setTimeout(resolve, 5));
+    await painted();
+    window.times.inTheBox = performance.now();
+  };
+  waitForText();
+}
+
+async function timesOf(page, done) {
+  await page.waitForFunction(done, null, { timeout: 300_000, polling: 50 });
+  const times = await page.evaluate(() => window.times);
+  return Object.fromEntries(Object.entries(times).filter(([name]) => name !== "event")
+    .map(([name, time]) => [name, time - times.event]));
+}
+
+async function timePaste(context, text) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.evaluate((text) => navigator.clipboard.writeText(text), text);
+  await page.locator("#numbers").focus();
+  await page.evaluate(watch, "paste");
+  await page.keyboard.press("Control+V");
+  const times = await timesOf(page, () => window.times.answered && window.times.inTheBox);
+  // Then a key typed at the end of the megabyte.
+  await page.keyboard.press("Control+End");
+  await page.evaluate(watch, "keydown");
+  await page.keyboard.press("7");
+  const key = await timesOf(page, () => window.times.answered && window.times.inTheBox);
+  await page.close();
+  return { ...times, keyAfter: key.answered };
+}
+
+async function timeFirstKey(context) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.querySelector("output").textContent !== "");
+  await page.locator("#numbers").focus();
+  await page.evaluate(watch, "keydown");
+  await page.keyboard.press("7");
+  const times = await timesOf(page, () => window.times.answered && window.times.inTheBox);
+  await page.close();
+  return times.answered;
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const browser = await launchBrowser(chromiumPath);
+const context = await browser.newContext();
+await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+const results = { firstKey: [] };
+for (const name of Object.keys(texts)) results[name] = [];
+for (let run = 0; run < runs; ++run) {
+  results.firstKey.push(await timeFirstKey(context));
+  for (const [name, { text }] of Object.entries(texts)) results[name].push(await timePaste(context, text));
+}
+const version = browser.version();
+await browser.close();
+
+console.log(`chromium ${version}, ${runs} runs, medians in ms`);
+console.log(`a key typed into the empty box, to its answer on the screen: ${median(results.firstKey).toFixed(0)}`);
+for (const name of Object.keys(texts)) {
+  const { count, lines } = texts[name];
+  const of = (field) => median(results[name].map((times) => times[field])).toFixed(0);
+  console.log(`1 MB paste, ${count} numbers on ${lines} lines: answered ${of("answered")}, ` +
+              `text in the box ${of("inTheBox")}, then a key answered ${of("keyAfter")}`);
+}
