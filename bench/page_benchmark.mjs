@@ -3,7 +3,7 @@
 // empty box and in one that holds the megabyte. Medians of interleaved runs, each in a
 // new page.
 //
-// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [--runs N]
+// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [--runs N] [--megabytes M]
 // (playwright-core comes from tests/web: run `npm ci` there first.)
 
 import path from "node:path";
@@ -11,16 +11,21 @@ import { pathToFileURL } from "node:url";
 import { launchBrowser } from "../tests/web/browser.mjs";
 
 const [chromiumPath, pagePath, ...options] = process.argv.slice(2);
-const runsAt = options.indexOf("--runs");
-const runs = runsAt >= 0 ? Number(options[runsAt + 1]) : 5;
+const option = (name, otherwise) => {
+  const at = options.indexOf(name);
+  return at >= 0 ? Number(options[at + 1]) : otherwise;
+};
+const runs = option("--runs", 5);
+const megabytes = option("--megabytes", 1);
 const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
 
-// About 140,000 numbers in a megabyte, as a column and as a table of ten a line.
-const numbers = ["2.50", "0.0050", "1200", "3.14159", "-5", "1e5", "100", "6.02e23", "0.1", "42"];
+// About 140,000 numbers a megabyte, as a column and as a table of ten a line.
+const numbers = ["2.500", "0.004500", "12000", "3.141593", "-5.25", "1.5e5", "100.0", "6.022e23",
+                 "0.125", "42.00"];
 function megabyte(perLine) {
   const pieces = [];
   let count = 0;
-  for (let size = 0; size < 1_000_000; ++count) {
+  for (let size = 0; size < megabytes * 1_000_000; ++count) {
     const token = numbers[(count * 7) % numbers.length];
     pieces.push(token, (count + 1) % perLine === 0 ? "\n" : " ");
     size += token.length + 1;
@@ -107,6 +112,6 @@ console.log(`a key typed into the empty box, to its answer on the screen: ${medi
 for (const name of Object.keys(texts)) {
   const { count, lines } = texts[name];
   const of = (field) => median(results[name].map((times) => times[field])).toFixed(0);
-  console.log(`1 MB paste, ${count} numbers on ${lines} lines: answered ${of("answered")}, ` +
+  console.log(`${megabytes} MB paste, ${count} numbers on ${lines} lines: answered ${of("answered")}, ` +
               `text in the box ${of("inTheBox")}, then a key answered ${of("keyAfter")}`);
 }
