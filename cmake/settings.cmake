@@ -68,3 +68,10 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT EMSCRIPTEN)
     message(STATUS "No link-time optimisation: ${ipo_output}")
   endif()
 endif()
+
+# Debian's emscripten runs node at each link, with modules that Debian's own node finds
+# by itself: a node from elsewhere is told where they are (NODE_PATH, which the web preset
+# sets) at every link, also in builds of this folder started without the preset.
+if(EMSCRIPTEN AND DEFINED ENV{NODE_PATH})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=$ENV{NODE_PATH})
+endif()
