@@ -47,7 +47,8 @@ function watch(eventName) {
     await painted();
     window.times.answered = performance.now();
   });
-  observer.observe(document.querySelector(".answering"), { childList: true, subtree: true, characterData: true });
+  observer.observe(document.querySelector(".answering"),
+                   { childList: true, subtree: true, characterData: true });
   const box = document.getElementById("numbers");
   const length = box.value.length;
   const waitForText = async () => {
@@ -102,16 +103,20 @@ const results = { firstKey: [] };
 for (const name of Object.keys(texts)) results[name] = [];
 for (let run = 0; run < runs; ++run) {
   results.firstKey.push(await timeFirstKey(context));
-  for (const [name, { text }] of Object.entries(texts)) results[name].push(await timePaste(context, text));
+  for (const [name, { text }] of Object.entries(texts)) {
+    results[name].push(await timePaste(context, text));
+  }
 }
 const version = browser.version();
 await browser.close();
 
 console.log(`chromium ${version}, ${runs} runs, medians in ms`);
-console.log(`a key typed into the empty box, to its answer on the screen: ${median(results.firstKey).toFixed(0)}`);
+console.log("a key typed into the empty box, to its answer on the screen: " +
+            median(results.firstKey).toFixed(0));
 for (const name of Object.keys(texts)) {
   const { count, lines } = texts[name];
   const of = (field) => median(results[name].map((times) => times[field])).toFixed(0);
-  console.log(`${megabytes} MB paste, ${count} numbers on ${lines} lines: answered ${of("answered")}, ` +
+  console.log(`${megabytes} MB paste, ${count} numbers on ${lines} lines: ` +
+              `answered ${of("answered")}, ` +
               `text in the box ${of("inTheBox")}, then a key answered ${of("keyAfter")}`);
 }

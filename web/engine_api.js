@@ -15,7 +15,8 @@ Module["answerText"] = function (text) {
   const room = Module["_TextRoom"](bytes.length);
   HEAPU8.set(bytes, room);
   const at = Module["_AnswerText"](bytes.length) >> 2;
-  const [answered, tokens, stretches, starts, ends, counts, significant] = HEAPU32.slice(at, at + 7);
+  const [answered, tokens, stretches, starts, ends, counts, significant] =
+      HEAPU32.slice(at, at + 7);
   const words = (pointer, length) => HEAPU32.slice(pointer >> 2, (pointer >> 2) + length);
   const marks = words(significant, 2 * stretches);  // each 64-bit word as two, low first
   return {

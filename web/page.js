@@ -71,6 +71,7 @@
     return token;
   }
 
+  // Shows the answers up to `upTo` as rows; returns the first row added.
   function showRows(upTo) {
     const rows = document.createDocumentFragment();
     for (; shown < upTo; ++shown) {
@@ -83,16 +84,18 @@
       row.append(tokenElement(answers.starts[shown], answers.ends[shown]), countElement);
       rows.append(row);
     }
+    const first = rows.firstChild;
     list.append(rows);
     const left = answers.counts.length - shown;
     more.hidden = left === 0;
     more.textContent = `Show ${grouped.format(Math.min(left, rowsAtOnce))} more`;
+    return first;
   }
 
   function describe() {
     const total = answers.counts.length;
     let text = total === 0 ? "No numbers yet."
-                           : `${grouped.format(total)} ${total === 1 ? "number" : "numbers"} answered`;
+                           : `${grouped.format(total)} number${total === 1 ? "" : "s"} answered`;
     if (total > shown) text += `; the first ${grouped.format(shown)} are shown`;
     if (total > 0) text += ".";
     if (answers.answered < answers.bytes.length) {
@@ -125,9 +128,10 @@
   // line): a long text is answered at once instead, and put into the box as a whole once
   // its answers are shown. Ctrl+Z does not take it out again.
   function pasteAtOnce(event) {
-    const text = event.clipboardData.getData("text/plain").replace(/\r\n?/g, "\n");
+    let text = event.clipboardData.getData("text/plain");
     if (engine === null || text.length < longPaste) return;
     event.preventDefault();
+    text = text.replace(/\r\n?/g, "\n");  // as the box takes line ends
     const {selectionStart, selectionEnd, value} = numbers;
     answer(value.slice(0, selectionStart) + text + value.slice(selectionEnd));
     requestAnimationFrame(() => setTimeout(() => {
@@ -137,8 +141,13 @@
   }
 
   more.addEventListener("click", () => {
-    showRows(Math.min(answers.counts.length, shown + rowsAtOnce));
+    const first = showRows(Math.min(answers.counts.length, shown + rowsAtOnce));
     describe();
+    // With the last rows shown the button goes: the keyboard goes on from them.
+    if (more.hidden) {
+      first.tabIndex = -1;
+      first.focus();
+    }
   });
 
   // One count a line, as the program writes them.

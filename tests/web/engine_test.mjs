@@ -38,7 +38,8 @@ const encoder = new TextEncoder();
 // What tokens are made of: zeros and points most, as the rules turn on them; other
 // figures; and characters of two, three and four bytes, one of them a space to people
 // but not to the program.
-const figures = ["0", "0", "0", "0", ".", ".", "1", "5", "9", "-", "e", "é", "€", "😀", "\u00a0"];
+const figures =
+    ["0", "0", "0", "0", ".", ".", "1", "5", "9", "-", "e", "é", "€", "😀", "\u00a0"];
 const separators = [" ", " ", "\n", "\t", "\r", "\v", "\f"];
 
 function randomTokenLength() {

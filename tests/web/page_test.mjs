@@ -44,7 +44,8 @@ const cases = [
 // Whatever the program takes for a space, and no more: form feeds and carriage returns
 // too, but not the no-break space.
 const separators = [" ", "\n", "\t", "  \n\n ", "\r\n", "\f", " \v "];
-const joined = (tokens) => tokens.map((token, i) => (i === 0 ? "" : separators[i % separators.length]) + token).join("");
+const joined = (tokens) =>
+  tokens.map((token, i) => (i === 0 ? "" : separators[i % separators.length]) + token).join("");
 
 // What the page shows: each answer row, as [the token with its marks in brackets, its count].
 function rowsOf(page) {
@@ -52,12 +53,16 @@ function rowsOf(page) {
     const shown = Array.from(row.querySelector(".token").childNodes,
       (node) => (node.nodeName === "MARK" ? `[${node.textContent}]` : node.textContent)).join("");
     const count = Number(row.dataset.count);
-    if (row.querySelector(".count").textContent !== String(count)) throw new Error(`count shown for ${shown}`);
+    if (row.querySelector(".count").textContent !== String(count)) {
+      throw new Error(`count shown for ${shown}`);
+    }
     return [shown, count];
   }));
 }
 
 const summaryOf = (page) => page.locator("output").textContent();
+const summaryOfMany = (total, shown) =>
+  `${total.toLocaleString("en")} numbers answered; the first ${shown} are shown.`;
 
 // Waits for `read(page)` to give `expected`, as the answers come in their own time.
 async function settles(page, read, expected, what) {
@@ -78,7 +83,8 @@ async function paste(page, text) {
 }
 
 async function savedText(page) {
-  const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#save").click()]);
+  const [download] =
+    await Promise.all([page.waitForEvent("download"), page.locator("#save").click()]);
   assert.equal(download.suggestedFilename(), "counts.txt");
   return readFile(await download.path(), "utf8");
 }
@@ -148,20 +154,18 @@ const groups = {
       size += token.length + 1;
     }
     await paste(page, tokens.join(" "));
-    const total = counts.length.toLocaleString("en");
-    await settles(page, summaryOf, `${total} numbers answered; the first 1,000 are shown.`, "summary");
+    await settles(page, summaryOf, summaryOfMany(counts.length, "1,000"), "summary");
     const shown = await rowsOf(page);
     assert.deepEqual(shown.map(([, count]) => count), counts.slice(0, 1000));
     await page.getByRole("button", { name: "Show 1,000 more" }).click();
-    await settles(page, summaryOf, `${total} numbers answered; the first 2,000 are shown.`, "summary");
+    await settles(page, summaryOf, summaryOfMany(counts.length, "2,000"), "summary");
     assert.deepEqual((await rowsOf(page)).map(([, count]) => count), counts.slice(0, 2000));
     assert.equal(await savedText(page), linesOf(counts));
 
     await page.locator("#numbers").focus();
     await page.keyboard.press("Control+End");
     await page.keyboard.type(" 2.50");
-    const more = (counts.length + 1).toLocaleString("en");
-    await settles(page, summaryOf, `${more} numbers answered; the first 1,000 are shown.`, "summary");
+    await settles(page, summaryOf, summaryOfMany(counts.length + 1, "1,000"), "summary");
   },
 
   // From disk and from a server, nothing is asked of the network: the page is all the
@@ -198,25 +202,32 @@ const groups = {
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "numbers");
     await page.keyboard.insertText("1 ".repeat(1500) + joined(cases.map(([token]) => token)));
-    await settles(page, summaryOf, `${(1500 + cases.length).toLocaleString("en")} numbers answered; the first 1,000 are shown.`, "summary");
+    await settles(page, summaryOf, summaryOfMany(1500 + cases.length, "1,000"), "summary");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "save");
-    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+    const [download] =
+      await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
     assert.equal(download.suggestedFilename(), "counts.txt");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "more");
     await page.keyboard.press("Space");
     await settles(page, (p) => p.locator("[data-count]").count(), 1500 + cases.length, "every row");
     assert.ok(await page.locator("#more").isHidden());
+    // The keyboard goes on from the first of the rows it brought.
+    const focusedRow = () =>
+      Array.from(document.querySelectorAll("[data-count]")).indexOf(document.activeElement);
+    assert.equal(await page.evaluate(focusedRow), 1000);
 
     for (const colorScheme of ["dark", "light"]) {
       await page.emulateMedia({ colorScheme });
       await page.setViewportSize({ width: 320, height: 640 });
-      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320), `${colorScheme}: as narrow as the screen`);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320),
+                `${colorScheme}: as narrow as the screen`);
       assert.deepEqual(await page.evaluate(lowContrasts), [], `${colorScheme}: contrast`);
       for (const control of ["numbers", "save"]) {
         await page.locator(`#${control}`).focus();
-        assert.deepEqual(await page.evaluate(lowContrasts), [], `${colorScheme}: ${control} in focus`);
+        assert.deepEqual(await page.evaluate(lowContrasts), [],
+                         `${colorScheme}: ${control} in focus`);
       }
     }
   },
@@ -227,7 +238,8 @@ const groups = {
 function lowContrasts() {
   const rgb = (colour) => colour.match(/[\d.]+/g).map(Number);
   const luminance = ([r, g, b]) => {
-    const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    const linear = (c) =>
+      (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
   };
   const contrast = (a, b) => {
@@ -248,9 +260,11 @@ function lowContrasts() {
   };
   for (const element of document.querySelectorAll("body *")) {
     const style = getComputedStyle(element);
-    const hasText = Array.from(element.childNodes).some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim() !== "");
+    const hasText = Array.from(element.childNodes).some(
+      (node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim() !== "");
     if (hasText || element.localName === "textarea") {
-      check(element.localName + (element.id ? `#${element.id}` : ""), style.color, background(element), 4.5);
+      const what = element.localName + (element.id ? `#${element.id}` : "");
+      check(what, style.color, background(element), 4.5);
     }
     const before = getComputedStyle(element, "::before");
     if (before.content !== "none" && before.content !== "normal") {
@@ -260,7 +274,9 @@ function lowContrasts() {
   const focused = document.activeElement;
   if (focused !== document.body) {
     const style = getComputedStyle(focused);
-    if (style.outlineStyle === "none" || parseFloat(style.outlineWidth) < 2) low.push(`${focused.id}: no outline`);
+    if (style.outlineStyle === "none" || parseFloat(style.outlineWidth) < 2) {
+      low.push(`${focused.id}: no outline`);
+    }
     check(`${focused.id} outline`, style.outlineColor, background(focused.parentElement), 3);
   }
   return low;
@@ -270,7 +286,9 @@ const browser = await launchBrowser(chromiumPath);
 let failed = false;
 try {
   for (const name of chosen.length > 0 ? chosen : Object.keys(groups)) {
-    if (!(name in groups)) throw new Error(`No group ${name}: the groups are ${Object.keys(groups).join(", ")}`);
+    if (!(name in groups)) {
+      throw new Error(`No group ${name}: the groups are ${Object.keys(groups).join(", ")}`);
+    }
     const context = await browser.newContext();
     await context.grantPermissions(["clipboard-read", "clipboard-write"]);
     const page = await context.newPage();
