@@ -1,7 +1,7 @@
 // Times the page in headless chromium: from a 1 MB paste to its answers and summary on
-// the screen, and then to the text in the box; from a key typed to its answer, in an
-// empty box and in one that holds the megabyte. Medians of interleaved runs, each in a
-// new page.
+// the screen, and then to the text in the box; from a key typed to its answer on the
+// screen, in an empty box and in one that holds the megabyte. Medians of interleaved runs,
+// each in a new page.
 //
 // Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [--runs N] [--megabytes M]
 // (playwright-core comes from tests/web: run `npm ci` there first.)
@@ -34,36 +34,34 @@ function megabyte(perLine) {
 }
 const texts = { column: megabyte(1), table: megabyte(10) };
 
-// Notes, in the page, when an event comes and when its answer, and then the text in the
-// box, are first on the screen: the next frame after each change, then one more task.
-function watch(eventName) {
-  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  window.times = {};
-  document.getElementById("numbers").addEventListener(eventName, () => {
-    window.times.event = performance.now();
-  }, { capture: true, once: true });
-  const observer = new MutationObserver(async () => {
-    observer.disconnect();
-    await painted();
-    window.times.answered = performance.now();
-  });
-  observer.observe(document.querySelector(".answering"),
-                   { childList: true, subtree: true, characterData: true });
+// Starts noting, in the page, how long each key takes to its answer on the screen: the
+// browser's own measure (Event Timing), from the key to the first frame painted after
+// everything it set off in its task and the frame's callbacks (a paste, and its answers,
+// run in the task of Ctrl+V; the answers to a key typed in the frame after it). And when
+// the box first holds more or less text, and that is on the screen.
+function watch() {
+  window.keys = [];
+  new PerformanceObserver((entries) => {
+    for (const entry of entries.getEntries()) {
+      if (entry.name === "keydown") window.keys.push(entry.duration);
+    }
+  }).observe({ type: "event", durationThreshold: 16 });
   const box = document.getElementById("numbers");
   const length = box.value.length;
-  const waitForText = async () => {
+  const start = performance.now();
+  window.inTheBox = null;
+  (async () => {
     while (box.value.length === length) await new Promise((resolve) => setTimeout(resolve, 5));
-    await painted();
-    window.times.inTheBox = performance.now();
-  };
-  waitForText();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    window.inTheBox = performance.now() - start;
+  })();
 }
 
-async function timesOf(page, done) {
-  await page.waitForFunction(done, null, { timeout: 300_000, polling: 50 });
-  const times = await page.evaluate(() => window.times);
-  return Object.fromEntries(Object.entries(times).filter(([name]) => name !== "event")
-    .map(([name, time]) => [name, time - times.event]));
+// How long the key took to its answer, once the box has its text.
+async function keyTime(page) {
+  await page.waitForFunction(() => window.keys.length > 0 && window.inTheBox !== null, null,
+                             { timeout: 300_000, polling: 50 });
+  return page.evaluate(() => ({ answered: window.keys[0], inTheBox: window.inTheBox }));
 }
 
 async function timePaste(context, text) {
@@ -71,14 +69,14 @@ async function timePaste(context, text) {
   await page.goto(pageUrl);
   await page.evaluate((text) => navigator.clipboard.writeText(text), text);
   await page.locator("#numbers").focus();
-  await page.evaluate(watch, "paste");
+  await page.evaluate(watch);
   await page.keyboard.press("Control+V");
-  const times = await timesOf(page, () => window.times.answered && window.times.inTheBox);
-  // Then a key typed at the end of the megabyte.
+  const times = await keyTime(page);
+  // Then a key typed at the end of the text.
   await page.keyboard.press("Control+End");
-  await page.evaluate(watch, "keydown");
+  await page.evaluate(watch);
   await page.keyboard.press("7");
-  const key = await timesOf(page, () => window.times.answered && window.times.inTheBox);
+  const key = await keyTime(page);
   await page.close();
   return { ...times, keyAfter: key.answered };
 }
@@ -88,9 +86,9 @@ async function timeFirstKey(context) {
   await page.goto(pageUrl);
   await page.waitForFunction(() => document.querySelector("output").textContent !== "");
   await page.locator("#numbers").focus();
-  await page.evaluate(watch, "keydown");
+  await page.evaluate(watch);
   await page.keyboard.press("7");
-  const times = await timesOf(page, () => window.times.answered && window.times.inTheBox);
+  const times = await keyTime(page);
   await page.close();
   return times.answered;
 }
