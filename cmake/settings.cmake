@@ -57,7 +57,9 @@ option(VELMORA_STATIC_CXX_RUNTIME "Link the C++ runtime into the program" ${stat
 
 # A release build optimises across files: the loop, the reader and the writer meet the
 # scan kernels and the counter once a block, and small helpers are inlined across them.
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
+# Not so for the page's WebAssembly, whose optimiser works on the whole linked module
+# anyway (and where the check fails).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT EMSCRIPTEN)
   include(CheckIPOSupported)
   check_ipo_supported(RESULT ipo_supported OUTPUT ipo_output LANGUAGES CXX)
   if(ipo_supported)
@@ -65,4 +67,11 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
   else()
     message(STATUS "No link-time optimisation: ${ipo_output}")
   endif()
+endif()
+
+# Debian's emscripten runs node at each link, with modules that Debian's own node finds
+# by itself: a node from elsewhere is told where they are (NODE_PATH, which the web preset
+# sets) at every link, also in builds of this folder started without the preset.
+if(EMSCRIPTEN AND DEFINED ENV{NODE_PATH})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=$ENV{NODE_PATH})
 endif()

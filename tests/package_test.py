@@ -213,9 +213,9 @@ class Tarball(unittest.TestCase):
 
 class WindowsZip(unittest.TestCase):
     def setUp(self):
-        found = packages("*.zip")
+        found = packages("*-win*.zip")
         if not found:
-            self.skipTest("no zip")
+            self.skipTest("no Windows zip")
         self.assertEqual(len(found), 1, found)
         self.zip = zipfile.ZipFile(found[0])
         self.addCleanup(self.zip.close)
@@ -255,6 +255,35 @@ class WindowsZip(unittest.TestCase):
             self.assertNotIn(".debug", headers)
             status, report = run_suite("exe_test.py", program, "--objdump", OBJDUMP)
             self.assertEqual(status, 0, report)
+
+
+class PageZip(unittest.TestCase):
+    def setUp(self):
+        found = packages("*-web.zip")
+        if not found:
+            self.skipTest("no zip of the page")
+        self.assertEqual(len(found), 1, found)
+        self.zip = zipfile.ZipFile(found[0])
+        self.addCleanup(self.zip.close)
+        self.folder = os.path.basename(found[0])[:-len(".zip")]
+
+    def test_one_folder_named_like_the_zip(self):
+        self.assertEqual(self.folder, f"velmora-{release.PACKAGE_VERSION}-web")
+        self.assertEqual(self.zip.namelist(), [f"{self.folder}/{name}" for name in
+                                               ["LICENSE.txt", "index.html"]])
+
+    def test_page_names_the_release_and_fetches_nothing(self):
+        page = self.zip.read(f"{self.folder}/index.html").decode("utf-8")
+        self.assertIn(f"<footer>Velmora {release.DISPLAY_VERSION}</footer>", page)
+        self.assertIn("content=\"default-src 'none';", page)
+
+    def test_packed_alike(self):
+        members = self.zip.infolist()
+        check_packed_alike(self, [member.filename for member in members],
+                           [calendar.timegm(member.date_time) for member in members],
+                           [(0, 0)] * len(members),  # a zip keeps no owners
+                           [member.external_attr >> 16 & 0o7777 for member in members],
+                           time_step=2)
 
 
 class Checksums(unittest.TestCase):
