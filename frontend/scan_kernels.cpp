@@ -2,7 +2,7 @@
 
 #include "scan_kernel.h"
 
-extern const ScanKernel kAvx2Kernel, kSse2PopcntKernel, kSse2Kernel, kPortableKernel;
+extern const ScanKernel kAvx2Kernel, kSse2PopcntKernel, kSse2Kernel, kNeonKernel, kPortableKernel;
 
 namespace {
 
@@ -11,6 +11,8 @@ constexpr const ScanKernel* kKernels[] = {
     &kAvx2Kernel,
     &kSse2PopcntKernel,
     &kSse2Kernel,
+#elif VELMORA_SCAN_ARM64
+    &kNeonKernel,
 #endif
     &kPortableKernel,
 };

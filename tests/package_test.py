@@ -3,9 +3,12 @@
 version and date in them, that they are packed the same way on any machine, and that the
 program in them works.
 
-Usage: package_test.py PACKAGES_DIR [--objdump OBJDUMP] [unittest arguments...]
+Usage: package_test.py PACKAGES_DIR [--objdump OBJDUMP] [--architecture ARCH]
+                       [--emulator CMD] [unittest arguments...]
 Checks every .deb, .tar.gz and .zip in PACKAGES_DIR, and SHA256SUMS beside them; at least
-one package must be there.
+one package must be there. A Debian package is for ARCH (Debian's name, by default this
+machine's), and its program runs under CMD when given, its words split at semicolons
+(e.g. qemu-aarch64-static;-L;/usr/aarch64-linux-gnu).
 """
 import argparse
 import calendar
@@ -31,6 +34,8 @@ RELEASE_TIME = release.release_time()
 # The keys the README names for editing a line at a terminal.
 EDITING_KEYS = ["Left", "Right", "Home", "End", "Backspace", "Delete", "Ctrl+A", "Ctrl+E",
                 "Ctrl+K", "Ctrl+U", "Ctrl+W", "Up", "Down", "Ctrl+D"]
+ARCHITECTURE = ""
+EMULATOR = ""
 
 
 def packages(pattern):
@@ -94,6 +99,7 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), f"{release.PACKAGE_VERSION}-1")
         self.assertEqual(os.path.basename(self.deb),
                          f"velmora_{release.PACKAGE_VERSION}-1_{self.field('Architecture')}.deb")
+        self.assertEqual(self.field("Architecture"), ARCHITECTURE)
         self.assertEqual(self.field("Section"), "utils")
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>@]+>$")
         depends = self.field("Depends")
@@ -166,7 +172,9 @@ class DebianPackage(unittest.TestCase):
             self.assertIn("libc.so.6", needed)
             self.assertEqual([name for name in needed if not name.startswith(("libc.", "ld-"))],
                              [])
-            status, report = run_suite("program_test.py", program, "Transcripts", "Hostile")
+            emulator = ["--emulator", EMULATOR] if EMULATOR else []
+            status, report = run_suite("program_test.py", program, *emulator, "Transcripts",
+                                       "Hostile")
             self.assertEqual(status, 0, report)
 
     def test_lintian_is_content(self):
@@ -300,12 +308,17 @@ class Checksums(unittest.TestCase):
 
 
 def main():
-    global PACKAGES, OBJDUMP
+    global PACKAGES, OBJDUMP, ARCHITECTURE, EMULATOR
     parser = argparse.ArgumentParser()
     parser.add_argument("packages")
     parser.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    parser.add_argument("--architecture")
+    parser.add_argument("--emulator", default="")
     options, rest = parser.parse_known_args()
-    PACKAGES, OBJDUMP = options.packages, options.objdump
+    PACKAGES, OBJDUMP, EMULATOR = options.packages, options.objdump, options.emulator
+    ARCHITECTURE = options.architecture or subprocess.run(
+        ["dpkg", "--print-architecture"], capture_output=True, text=True,
+        check=True).stdout.strip()
     if not (packages("*.deb") or packages("*.tar.gz") or packages("*.zip")):
         sys.exit(f"no packages in {PACKAGES}")
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "every_kernel.h"
@@ -89,6 +94,54 @@ TEST_P(ScanKernelTest, AnswersEveryTokenOfABlockAsThePlainCount) {
   Flush(*writer);
   EXPECT_EQ(output.str(), expected);
   EXPECT_EQ(running.length, 3u);
+}
+
+using Classify = std::size_t (*)(const char*, std::size_t, ByteMasks*, std::uint64_t*);
+
+// What `classify` makes of `text`, padded with spaces to whole stretches: where it
+// stopped, then the masks and stop word starts of each stretch up to there.
+std::vector<std::uint64_t> Classified(Classify classify, std::string text) {
+  const std::size_t stretches = StretchesOf(text.size());
+  text.resize(stretches * kStretchBytes, ' ');
+  std::vector<ByteMasks> masks(stretches);
+  std::vector<std::uint64_t> stopWordStarts(stretches);
+  const std::size_t end = classify(text.data(), stretches, masks.data(), stopWordStarts.data());
+  std::vector<std::uint64_t> words{end};
+  for (std::size_t stretch = 0; stretch < std::min(stretches, end / kStretchBytes + 1); ++stretch) {
+    words.insert(words.end(), {masks[stretch].ends, masks[stretch].zeros, masks[stretch].points,
+                               stopWordStarts[stretch]});
+  }
+  return words;
+}
+
+// The inputs the fuzzers start from.
+std::vector<std::string> FuzzSeeds() {
+  std::vector<std::string> seeds;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VELMORA_FUZZ_CORPUS)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return seeds;
+}
+
+TEST_P(ScanKernelTest, ClassifiesFuzzingInputsAsThePortableKernel) {
+  // The fuzzers' seeds, and text such as they make of it: the bytes on either side of
+  // each edge between classes in random order, a NUL byte in some.
+  std::vector<std::string> inputs = FuzzSeeds();
+  ASSERT_FALSE(inputs.empty());
+  constexpr std::string_view kEdges = "\b\t\n\v\f\r\x0e\x1f !-./019:de\x7f\x80\xff";
+  std::mt19937 random(11);
+  for (int i = 0; i < 400; ++i) {
+    std::string text(random() % 700, ' ');
+    for (char& byte : text) byte = kEdges[random() % kEdges.size()];
+    if (i % 4 == 0 && !text.empty()) text[random() % text.size()] = '\0';
+    inputs.push_back(text);
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    EXPECT_EQ(Classified(kernel().classify, input), Classified(ClassifyPortably, input));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, ScanKernelTest, testing::ValuesIn(ScanKernels()), KernelName);

@@ -3,13 +3,14 @@
 draws: line editing, recalled lines, the end of input and an interrupt; the line editor
 loaded only when both streams are a terminal, and the program without it.
 
-Usage: terminal_test.py PROGRAM [unittest arguments...]
+Usage: terminal_test.py PROGRAM [--emulator CMD] [unittest arguments...]
 Needs pexpect, to drive a pseudo-terminal, and pyte, a terminal emulator.
 """
 import argparse
 import os
 import pty
 import select
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -19,7 +20,7 @@ import unittest
 import pexpect
 import pyte
 
-PROGRAM = ""
+COMMAND = []  # the emulator, if any, then the program
 TIMEOUT = 30  # seconds to wait for the screen to show what is expected
 UP, LEFT, HOME, END, DELETE = "\x1b[A", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[3~"
 BACKSPACE = "\x7f"
@@ -85,7 +86,7 @@ BANNER = "Epic Velmora Solver"
 
 class LineEditing(unittest.TestCase):
     def setUp(self):
-        self.terminal = Terminal([PROGRAM])
+        self.terminal = Terminal(COMMAND)
         self.addCleanup(self.terminal.close)
         self.terminal.wait_for([BANNER, ">"])
 
@@ -134,7 +135,7 @@ class LineEditing(unittest.TestCase):
 class Interrupt(unittest.TestCase):
     def test_ctrl_c_leaves_the_terminal_as_it_was(self):
         # A shell runs the program, then reports the terminal's modes.
-        script = f"trap 'echo interrupted' INT; '{PROGRAM}'; stty -a"
+        script = f"trap 'echo interrupted' INT; {shlex.join(COMMAND)}; stty -a"
         terminal = Terminal(["sh", "-c", script])
         self.addCleanup(terminal.close)
         terminal.wait_for([BANNER, ">"])
@@ -152,7 +153,7 @@ class WithoutTheLineEditor(unittest.TestCase):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         open(os.path.join(folder.name, "libedit.so.2"), "wb").close()
-        terminal = Terminal([PROGRAM], LD_LIBRARY_PATH=folder.name)
+        terminal = Terminal(COMMAND, LD_LIBRARY_PATH=folder.name)
         self.addCleanup(terminal.close)
         notice = "Velmora: line editing is off: libedit.so.2 cannot be loaded"
         terminal.wait_for([notice, BANNER, ">"])
@@ -165,7 +166,7 @@ def libraries_once_started(stdin_is_terminal, stdout_is_terminal):
     """The files of the shared libraries the program has loaded by the time it has written
     its banner and waits for input."""
     controller, terminal = pty.openpty()
-    with subprocess.Popen([PROGRAM], stdin=terminal if stdin_is_terminal else subprocess.PIPE,
+    with subprocess.Popen(COMMAND, stdin=terminal if stdin_is_terminal else subprocess.PIPE,
                           stdout=terminal if stdout_is_terminal else subprocess.PIPE,
                           env=dict(os.environ, TERM="xterm")) as process:
         os.close(terminal)
@@ -199,11 +200,12 @@ class Loading(unittest.TestCase):
 
 
 def main():
-    global PROGRAM
+    global COMMAND
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
+    parser.add_argument("--emulator", default="")
     options, rest = parser.parse_known_args()
-    PROGRAM = options.program
+    COMMAND = (options.emulator.split(";") if options.emulator else []) + [options.program]
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -1,0 +1,81 @@
+// The kernel for 64-bit ARM processors: a stretch as four vectors of 16 bytes. NEON is
+// part of every 64-bit ARM processor and of the baseline the compiler builds for, so this
+// kernel needs neither a target region nor a check of the processor.
+#include <arm_neon.h>
+
+#include <bit>
+
+#include "program_text.h"
+#include "reader.h"
+#include "scan_kernel.h"
+#include "writer.h"
+
+namespace {
+namespace neon {
+
+struct Stretch {
+  uint8x16_t vectors[4];
+};
+
+// A flag is a byte of all ones.
+using Flags = Stretch;
+
+Stretch Load(const char* bytes) {
+  Stretch stretch;
+  for (int i = 0; i < 4; ++i) {
+    stretch.vectors[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes) + 16 * i);
+  }
+  return stretch;
+}
+
+Flags Equal(const Stretch& stretch, char byte) {
+  Flags flags;
+  for (int i = 0; i < 4; ++i) {
+    flags.vectors[i] = vceqq_u8(stretch.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(byte)));
+  }
+  return flags;
+}
+
+// The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
+Flags InRange(const Stretch& stretch, char low, char high) {
+  Flags flags;
+  for (int i = 0; i < 4; ++i) {
+    const uint8x16_t aboveLow =
+        vsubq_u8(stretch.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(low)));
+    flags.vectors[i] = vcleq_u8(aboveLow, vdupq_n_u8(static_cast<std::uint8_t>(high - low)));
+  }
+  return flags;
+}
+
+Flags operator|(const Flags& a, const Flags& b) {
+  Flags flags;
+  for (int i = 0; i < 4; ++i) flags.vectors[i] = vorrq_u8(a.vectors[i], b.vectors[i]);
+  return flags;
+}
+
+// NEON has no instruction that gathers one bit of each byte. Each flag keeps the bit of
+// its place among eight bytes, and three rounds of pairwise sums add the eight places of
+// each run of eight bytes into one byte: byte i's flag lands in bit i of the low half.
+std::uint64_t Bits(const Flags& flags) {
+  static constexpr std::uint8_t kPlaces[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                               1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t places = vld1q_u8(kPlaces);
+  const uint8x16_t firstHalf =
+      vpaddq_u8(vandq_u8(flags.vectors[0], places), vandq_u8(flags.vectors[1], places));
+  const uint8x16_t secondHalf =
+      vpaddq_u8(vandq_u8(flags.vectors[2], places), vandq_u8(flags.vectors[3], places));
+  const uint8x16_t quarters = vpaddq_u8(firstHalf, secondHalf);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
+}
+
+std::size_t BitsSet(std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); }
+
+#include "scan_stretches.h"
+
+}  // namespace neon
+
+bool Everywhere() { return true; }
+
+}  // namespace
+
+extern const ScanKernel kNeonKernel = {"neon", Everywhere, neon::ClassifyBlock, neon::AnswerBlock};
