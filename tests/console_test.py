@@ -67,7 +67,7 @@ class Console(unittest.TestCase):
     def test_ctrl_z_then_enter_ends_the_input(self):
         # wine's console leaves Ctrl+Z to the terminal, whose suspend key it is: with that
         # key off, the console gets it, shows it, and Enter ends the input, as on Windows.
-        program = " ".join(shlex.quote(word) for word in COMMAND)
+        program = shlex.join(COMMAND)
         terminal = self.start(["sh", "-c", f"stty susp undef; exec {program}"])
         terminal.type("5\r", [BANNER, "> 5", "1", ">"])
         terminal.type(CTRL_Z, [BANNER, "> 5", "1", "> ^Z"])
@@ -85,14 +85,14 @@ class Console(unittest.TestCase):
         self.assertEqual(terminal.status(), (0, None))
 
     def test_the_terminal_is_as_it_was_afterwards(self):
-        program = " ".join(shlex.quote(word) for word in COMMAND)
+        program = shlex.join(COMMAND)
         terminal = self.start(["sh", "-c", f"{program}; echo status $?; stty -a"])
         terminal.child.send("exit\r")
         terminal.status()
-        words = " ".join(terminal.lines()).split()
-        self.assertIn("status 0", " ".join(words))
+        screen = " ".join(terminal.lines())
+        self.assertIn("status 0", screen)
         for mode in ["icanon", "echo", "icrnl", "isig", "ixon", "iexten", "opost"]:
-            self.assertIn(mode, words)
+            self.assertIn(mode, screen.split())
 
 
 def main():
