@@ -219,15 +219,33 @@ class Tarball(unittest.TestCase):
         check_tarball(self, self.tarball)
 
 
-class WindowsZip(unittest.TestCase):
+class ZipChecks:
+    """What every zip is checked for: one is there, its members packed alike."""
+
+    PATTERN = ""  # of the zip's name
+
     def setUp(self):
-        found = packages("*-win*.zip")
+        found = packages(self.PATTERN)
         if not found:
-            self.skipTest("no Windows zip")
+            self.skipTest(f"no zip named {self.PATTERN}")
         self.assertEqual(len(found), 1, found)
         self.zip = zipfile.ZipFile(found[0])
         self.addCleanup(self.zip.close)
         self.folder = os.path.basename(found[0])[:-len(".zip")]
+
+    def test_packed_alike(self):
+        members = self.zip.infolist()
+        check_packed_alike(self, [member.filename for member in members],
+                           [calendar.timegm(member.date_time) for member in members],
+                           [(0, 0)] * len(members),  # a zip keeps no owners
+                           [member.external_attr >> 16 & 0o7777 for member in members],
+                           time_step=2)
+        for member in members:
+            self.assertEqual((member.create_system, member.extra), (3, b""), member.filename)
+
+
+class WindowsZip(ZipChecks, unittest.TestCase):
+    PATTERN = "*-win*.zip"
 
     def test_one_folder_named_like_the_zip(self):
         self.assertRegex(self.folder, rf"^velmora-{re.escape(release.PACKAGE_VERSION)}-win(32|64)$")
@@ -245,16 +263,6 @@ class WindowsZip(unittest.TestCase):
         title = self.zip.read(f"{self.folder}/README.txt").decode("utf-8").split("\r\n")[0]
         self.assertEqual(title, f"Velmora Solver {release.DISPLAY_VERSION}")
 
-    def test_packed_alike(self):
-        members = self.zip.infolist()
-        check_packed_alike(self, [member.filename for member in members],
-                           [calendar.timegm(member.date_time) for member in members],
-                           [(0, 0)] * len(members),  # a zip keeps no owners
-                           [member.external_attr >> 16 & 0o7777 for member in members],
-                           time_step=2)
-        for member in members:
-            self.assertEqual((member.create_system, member.extra), (3, b""), member.filename)
-
     def test_program_is_the_checked_one_without_debug_sections(self):
         with tempfile.TemporaryDirectory() as root:
             program = self.zip.extract(f"{self.folder}/Velmora.exe", root)
@@ -265,15 +273,8 @@ class WindowsZip(unittest.TestCase):
             self.assertEqual(status, 0, report)
 
 
-class PageZip(unittest.TestCase):
-    def setUp(self):
-        found = packages("*-web.zip")
-        if not found:
-            self.skipTest("no zip of the page")
-        self.assertEqual(len(found), 1, found)
-        self.zip = zipfile.ZipFile(found[0])
-        self.addCleanup(self.zip.close)
-        self.folder = os.path.basename(found[0])[:-len(".zip")]
+class PageZip(ZipChecks, unittest.TestCase):
+    PATTERN = "*-web.zip"
 
     def test_one_folder_named_like_the_zip(self):
         self.assertEqual(self.folder, f"velmora-{release.PACKAGE_VERSION}-web")
@@ -284,14 +285,6 @@ class PageZip(unittest.TestCase):
         page = self.zip.read(f"{self.folder}/index.html").decode("utf-8")
         self.assertIn(f"<footer>Velmora {release.DISPLAY_VERSION}</footer>", page)
         self.assertIn("content=\"default-src 'none';", page)
-
-    def test_packed_alike(self):
-        members = self.zip.infolist()
-        check_packed_alike(self, [member.filename for member in members],
-                           [calendar.timegm(member.date_time) for member in members],
-                           [(0, 0)] * len(members),  # a zip keeps no owners
-                           [member.external_attr >> 16 & 0o7777 for member in members],
-                           time_step=2)
 
 
 class Checksums(unittest.TestCase):
