@@ -74,8 +74,8 @@ std::size_t BitsSet(std::uint64_t bits) { return static_cast<std::size_t>(std::p
 
 }  // namespace neon
 
-bool Everywhere() { return true; }
+bool Anywhere() { return true; }
 
 }  // namespace
 
-extern const ScanKernel kNeonKernel = {"neon", Everywhere, neon::ClassifyBlock, neon::AnswerBlock};
+extern const ScanKernel kNeonKernel = {"neon", Anywhere, neon::ClassifyBlock, neon::AnswerBlock};
