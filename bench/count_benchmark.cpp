@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "counting/count.h"
 #include "plain_blocks.h"
+#include "velmora/engine.h"
 
 namespace {
 

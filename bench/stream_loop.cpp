@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "counting/count.h"
+#include "velmora/engine.h"
 
 int main() {
   std::cout << "Epic Velmora Solver\n> ";

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "counting/count.h"
+#include "velmora/engine.h"
 
 struct ScanKernel;
 struct Writer;

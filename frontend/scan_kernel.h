@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "counting/count.h"
+#include "velmora/engine.h"
 
 struct InputBlock;
 struct Writer;

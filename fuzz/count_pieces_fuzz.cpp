@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "counting/count.h"
 #include "plain_blocks.h"
+#include "velmora/engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

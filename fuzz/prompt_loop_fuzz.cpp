@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "counting/count.h"
 #include "prompt_loop.h"
 #include "scan_kernel.h"
 #include "trickle_source.h"
+#include "velmora/engine.h"
 
 namespace {
 

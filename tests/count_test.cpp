@@ -1,5 +1,3 @@
-#include "counting/count.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "plain_blocks.h"
+#include "velmora/engine.h"
 
 namespace {
 

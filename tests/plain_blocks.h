@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "counting/count.h"
+#include "velmora/engine.h"
 
 // The masks of `text`, padded with spaces to whole stretches, at least one after it.
 inline std::vector<ByteMasks> PlainMasksOf(std::string_view text) {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "counting/count.h"
 #include "scan_kernel.h"
+#include "velmora/engine.h"
 
 namespace {
 

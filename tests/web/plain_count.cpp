@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "counting/count.h"
+#include "velmora/engine.h"
 
 extern "C" std::int32_t PlainCount(const char* token, std::uint32_t size) {
   return CountSignificantFigures(std::string_view(token, size));

@@ -13,6 +13,21 @@
 /// The result lies between 0 and the token's length (saturating at INT32_MAX).
 std::int32_t CountSignificantFigures(std::string_view token);
 
+/// Why a byte of a token counts or not; the values are the C interface's.
+enum class ByteReason : std::uint8_t {
+  kDigit = 1,           // counts: a digit
+  kOther = 2,           // counts: any other byte, as typed
+  kLeadingZero = 3,     // a zero before the first figure
+  kZeroAfterPoint = 4,  // a zero after the point, before the first figure, the part
+                        // before the point empty or zero
+  kTrailingZero = 5,    // a trailing zero of a whole number
+  kPoint = 6,           // the first point
+};
+
+/// Writes why each byte of `token` counts or not to `reasons` (one for each byte), and
+/// returns its count, as `CountSignificantFigures`.
+std::int32_t ExplainSignificantFigures(std::string_view token, ByteReason* reasons);
+
 // --- whole blocks
 
 /// A block is worked on 64 bytes at a time, each stretch as masks of one bit per byte:
