@@ -31,7 +31,7 @@ inline StretchMasks CutAtNul(StretchMasks stretch) {
 // What the first step leaves for the second, for one stretch.
 struct MarkedStretch {
   Mask tokenEnds;
-  Mask significant;      // the bytes of the text that count
+  Mask significant;  // the bytes of the text that count
   Mask tokenStarts;
   std::uint64_t reopened;        // zeros left open before the stretch that count after all
   std::uint64_t startedEarlier;  // where the token that runs into the stretch starts
@@ -73,7 +73,9 @@ struct MarkState {
   const stretch_rules::StretchMarks marks = stretch_rules::MarkStretch(stretch, count.runs);
   const Mask textBytes = ~Mask{0} << (kStretchBytes - bytes);
   const Mask openZeros = marks.integerZeros & textBytes;
-  if (openZeros >> 63 != 0) [[unlikely]] count.openZeros += std::countl_one(openZeros);
+  if (openZeros >> 63 != 0) [[unlikely]] {
+    count.openZeros += static_cast<unsigned>(std::countl_one(openZeros));
+  }
   if (marks.tokenStarts != 0) {
     count.tokenStart = place + 63 - static_cast<unsigned>(std::countl_zero(marks.tokenStarts));
   }
@@ -150,8 +152,7 @@ inline constexpr std::size_t kBatchStretches = 16;
 // when the sink stops.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
-                                              std::uint64_t place, TextCounter& count,
-                                              Sink& sink) {
+                                              std::uint64_t place, TextCounter& count, Sink& sink) {
   std::uint64_t runningCount = count.counted;
   for (std::size_t i = 0; i < marked; ++i, place += kStretchBytes) {
     if (!CountStretch(batch[i], place, runningCount, sink)) return false;
@@ -201,7 +202,7 @@ template <typename Sink>
     count.ended = counted;
     return at + static_cast<std::size_t>(std::countr_zero(stretch.nuls)) - filler;
   }
-  return size;
+  return counted ? size : at;
 }
 
 template <typename Sink>

@@ -16,7 +16,8 @@ constexpr std::string_view kPinnedKernel = VELMORA_PINNED_SCAN_KERNEL;
 
 std::size_t Choose() {
   for (std::size_t kernel = 0; kernel < std::size(kKernels); ++kernel) {
-    if (kPinnedKernel.empty() ? kKernels[kernel].runsHere() : kKernels[kernel].name == kPinnedKernel) {
+    if (kPinnedKernel.empty() ? kKernels[kernel].runsHere()
+                              : kKernels[kernel].name == kPinnedKernel) {
       return kernel;
     }
   }

@@ -26,12 +26,12 @@ struct StretchMasks {
 
 /// What the rules make of a stretch.
 struct StretchMarks {
-  Mask tokenEnds;    // the bytes just after a token: each token's end
-  Mask tokenStarts;  // each token's first byte
-  Mask significant;    // the bytes that count; zeros at the stretch's end in a token's
-                       // integer part are left out until the next stretch tells whether
-                       // they are trailing zeros
-  Mask integerZeros;   // the zeros of integer parts, those left out among them
+  Mask tokenEnds;     // the bytes just after a token: each token's end
+  Mask tokenStarts;   // each token's first byte
+  Mask significant;   // the bytes that count; zeros at the stretch's end in a token's
+                      // integer part are left out until the next stretch tells whether
+                      // they are trailing zeros
+  Mask integerZeros;  // the zeros of integer parts, those left out among them
 };
 
 // The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the stretch's
@@ -82,16 +82,15 @@ inline StretchMarks MarkStretch(const StretchMasks& stretch, TextCounter::Runs& 
   // When that is the point, the integer part is empty or all zeros: the zeros right
   // after the point do not count either.
   const Mask zeroIntegerPoints = firstNonZeros & points;
-  const Mask fractionZeros = RunsFrom(
-      zeros, (zeroIntegerPoints << 1 | runs.zeroIntegerPoint) & zeros, runs.fractionZeros);
+  const Mask fractionZeros =
+      RunsFrom(zeros, (zeroIntegerPoints << 1 | runs.zeroIntegerPoint) & zeros, runs.fractionZeros);
   // Otherwise the integer part runs from that first figure to the first point, which
   // does not count, or to the token's end: a whole number, whose trailing zeros do not
   // count. The carry from each first figure stops at the byte after the integer part,
   // the first point where there is one.
   const Mask notPoints = figures & ~points;
   const Mask integerParts = RunsFrom(notPoints, firstNonZeros & notPoints, runs.integerPart);
-  const Mask firstPoints =
-      points & ((integerParts << 1 | integerPartBefore) | zeroIntegerPoints);
+  const Mask firstPoints = points & ((integerParts << 1 | integerPartBefore) | zeroIntegerPoints);
   // A run of zeros in an integer part that ends at the token's end is its trailing
   // zeros; one that reaches the stretch's end is left out until the next stretch says.
   const Mask integerZeros = zeros & integerParts;

@@ -1,5 +1,6 @@
 #include "prompt_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -19,25 +20,26 @@ namespace {
   return std::string_view(word, sizeof word) == kStopWord;
 }
 
-// Answers each token, until the stop word.
+// Answers each token, until the stop word where `kMayStop`.
+template <bool kMayStop>
 struct Answers {
   char* next;
   const Reader* reader;
   bool stopped = false;
 
   bool operator()(const Token& token) {
-    // Most answers are one digit, and the stop word counts four, as many figures as it
-    // has letters: one look in a table finds the answer, or that there is more to do.
-    // (Every token but the first to end in a stretch counts at most 64.)
+    // Most answers are one digit: one look in a table finds the answer, or that there is
+    // more to do. (Every token but the first to end in a stretch counts at most 64.)
     if (token.count <= 64) [[likely]] {
-      const std::uint32_t answer = kOneDigitAnswers[static_cast<std::size_t>(token.count)];
+      const std::uint32_t answer =
+          kOneDigitAnswers<kMayStop>[static_cast<std::size_t>(token.count)];
       if (answer != 0) [[likely]] {
         std::memcpy(next, &answer, sizeof answer);
         next += sizeof answer;
         return true;
       }
     }
-    if (token.count == static_cast<std::int32_t>(kStopWord.size()) &&
+    if (kMayStop && token.count == static_cast<std::int32_t>(kStopWord.size()) &&
         IsStopWord(*reader, token.Start(), token.end)) {
       stopped = true;
       return false;
@@ -46,6 +48,35 @@ struct Answers {
     return true;
   }
 };
+
+// Whether the block, with what is kept before it, may hold the stop word: whether its
+// least likely letter in a number is there. Most blocks have none, and their tokens are
+// answered with no look at those that count as many figures as the stop word.
+bool MayHoldStopWord(const Reader& reader) {
+  constexpr char kLetter = kStopWord[1];
+  return std::memchr(reader.block, kLetter, reader.size) != nullptr ||
+         std::memchr(reader.before, kLetter, kBytesKept) != nullptr;
+}
+
+// Counts the block and writes its answers, in pieces whose answers have room in the output
+// block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
+// at a NUL byte.
+template <bool kMayStop>
+bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
+  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 4;
+  static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes);
+  for (taken = 0; taken < reader.size;) {
+    const std::size_t size = std::min(kPieceBytes, reader.size - taken);
+    const Counted<Answers<kMayStop>> counted =
+        CountPiece(counter, reader.block + taken, size,
+                   Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader});
+    Wrote(writer, counted.sink.next);
+    taken += counted.taken;
+    if (counted.sink.stopped) return true;
+    if (counted.taken < size) break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -69,22 +100,23 @@ int RunPromptLoop(const Streams& streams, std::size_t kernel) {
   Write(*writer, kPrompt);
   TextCounter counter;
   counter.kernel = kernel;
-  Answers answers{nullptr, reader.get()};
   int status = kStatusDone;
   while (!writer->failed) {
     const std::size_t size = ReadBlock(*reader, *writer);
-    answers.next = Room(*writer, RoomForAnswers(size));
     if (size == 0) {
-      answers = FinishText(counter, answers);
-      Wrote(*writer, answers.next);
+      // The end of input ends the last token.
+      Wrote(
+          *writer,
+          FinishText(counter, Answers<true>{Room(*writer, RoomForAnswers(0)), reader.get()}).next);
       if (reader->failed) status = kStatusInputFailed;
       break;
     }
-    const Counted<Answers> counted = CountPiece(counter, reader->block, size, answers);
-    answers = counted.sink;
-    Wrote(*writer, answers.next);
-    if (answers.stopped) break;
-    if (counted.taken < size) {
+    std::size_t taken = 0;
+    if (MayHoldStopWord(*reader) ? AnswerBlock<true>(counter, *reader, *writer, taken)
+                                 : AnswerBlock<false>(counter, *reader, *writer, taken)) {
+      break;
+    }
+    if (taken < size) {
       status = kStatusNulByte;
       break;
     }

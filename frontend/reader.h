@@ -17,10 +17,10 @@ inline constexpr std::size_t kBytesKept = 4;
 
 struct Reader {
   const Streams* streams = nullptr;
-  bool failed = false;            // the input could not be read
-  std::uint64_t place = 0;        // where the block starts in the input
-  std::size_t size = 0;           // the bytes in the block
-  char before[kBytesKept] = {};   // the last bytes of the input before the block
+  bool failed = false;           // the input could not be read
+  std::uint64_t place = 0;       // where the block starts in the input
+  std::size_t size = 0;          // the bytes in the block
+  char before[kBytesKept] = {};  // the last bytes of the input before the block
   char block[kInputBlockBytes];
 };
 

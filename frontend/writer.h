@@ -14,8 +14,7 @@
 #include "program_text.h"
 #include "streams.h"
 
-/// Room for the answers to a whole input block and then some.
-inline constexpr std::size_t kOutputBlockBytes = 256 * 1024;
+inline constexpr std::size_t kOutputBlockBytes = 64 * 1024;
 
 struct Writer {
   const Streams* streams = nullptr;
@@ -30,7 +29,8 @@ void Flush(Writer& writer);
 /// Adds `text` to the block.
 void Write(Writer& writer, std::string_view text);
 
-/// Where `bytes` more can be written in the block, flushing it first if they do not fit. What is written there is taken with `Wrote`.
+/// Where `bytes` more can be written in the block, flushing it first if they do not fit. What is
+/// written there is taken with `Wrote`.
 inline char* Room(Writer& writer, std::size_t bytes) {
   if (writer.used + bytes > kOutputBlockBytes) Flush(writer);
   return writer.block + writer.used;
@@ -82,16 +82,18 @@ constexpr std::array<std::uint32_t, 65> MakeOneDigitAnswers(std::size_t skipped)
     const ShortAnswer& answer = kShortAnswers[count];
     for (std::size_t i = 0; i < 4; ++i) {
       const std::uint32_t byte = static_cast<unsigned char>(answer.text[i]);
-      answers[count] |= std::endian::native == std::endian::little ? byte << (8 * i)
-                                                                   : byte << (24 - 8 * i);
+      answers[count] |=
+          std::endian::native == std::endian::little ? byte << (8 * i) : byte << (24 - 8 * i);
     }
   }
   return answers;
 }
 
-/// The stop word counts four, as many figures as it has letters: those tokens are looked at.
+/// The answers of one digit, and where `kMayStop`, none for the count of the stop word,
+/// which counts as many figures as it has letters: those tokens are looked at.
+template <bool kMayStop>
 inline constexpr std::array<std::uint32_t, 65> kOneDigitAnswers =
-    MakeOneDigitAnswers(kStopWord.size());
+    MakeOneDigitAnswers(kMayStop ? kStopWord.size() : 10);
 static_assert(kPrompt.size() == 2, "a one-digit answer is four bytes");
 
 /// Writes the answer to `count` at `next`, and returns where it ends. Up to eight bytes

@@ -67,7 +67,9 @@ inline std::uint64_t Bits(const Flags& flags) {
   return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
 }
 
-inline std::size_t BitsSet(std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); }
+inline std::size_t BitsSet(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
 
 #include "block_loop.h"
 

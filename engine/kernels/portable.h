@@ -80,7 +80,9 @@ inline std::uint64_t Bits(const Flags& flags) {
   return bits;
 }
 
-inline std::size_t BitsSet(std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); }
+inline std::size_t BitsSet(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
 
 #include "block_loop.h"
 

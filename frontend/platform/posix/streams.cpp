@@ -1,5 +1,7 @@
 // Standard input and output, read and written with the system's own calls. At a
 // terminal, lines are edited as they are typed where there is a line editor.
+#include "streams.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <optional>
 
 #include "line_editor.h"
-#include "streams.h"
 #include "write_all.h"
 
 namespace {
