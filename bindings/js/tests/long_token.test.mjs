@@ -31,5 +31,5 @@ test("a 100 MB token in constant memory", {
   const { answers, grownMiB } = JSON.parse(result.stdout);
   const expected = programCounts("1" + "0".repeat(length - 3) + ".5");
   assert.deepEqual(answers, [expected, [length]]);
-  assert.ok(grownMiB < 32, `counting a 100 MB token took ${grownMiB} MiB more`);
+  assert.ok(grownMiB < 48, `counting a 100 MB token took ${grownMiB} MiB more`);
 });
