@@ -120,19 +120,20 @@ bool CountText(const Bytes& bytes, unsigned flags, Answers& answers) {
   return true;
 }
 
-// A new array.array of `typecode` holding `count` items copied from `items`.
+// A new array.array of `typecode` holding `count` items copied from `items`, in one copy:
+// the array reads them through a view, which is gone before they are.
 template <typename Item>
-PyObject* NewArray(const char* typecode, const Item* items, std::size_t count) {
+PyObject* NewArray(const char* typecode, Item* items, std::size_t count) {
   PyObject* array = PyObject_CallFunction(arrayType, "s", typecode);
   if (array == nullptr || count == 0) return array;
-  PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(items),
-                                              static_cast<Py_ssize_t>(count * sizeof(Item)));
-  if (bytes == nullptr) {
+  PyObject* view = PyMemoryView_FromMemory(
+      reinterpret_cast<char*>(items), static_cast<Py_ssize_t>(count * sizeof(Item)), PyBUF_READ);
+  if (view == nullptr) {
     Py_DECREF(array);
     return nullptr;
   }
-  PyObject* done = PyObject_CallMethod(array, "frombytes", "O", bytes);
-  Py_DECREF(bytes);
+  PyObject* done = PyObject_CallMethod(array, "frombytes", "O", view);
+  Py_DECREF(view);
   if (done == nullptr) {
     Py_DECREF(array);
     return nullptr;
