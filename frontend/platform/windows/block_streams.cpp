@@ -43,7 +43,7 @@ std::ptrdiff_t Read(BlockReader& reader, char* into, std::size_t room) {
   reader.fileLeft -= std::min<std::uint64_t>(reader.fileLeft, got);
   const DWORD kept = FindCtrlZ(into, got);
   reader.ended = kept != got || got == 0;
-  return kept;
+  return static_cast<std::ptrdiff_t>(kept);
 }
 
 }  // namespace
