@@ -10,7 +10,8 @@ namespace {
 constexpr DWORD kConsoleCallBytes = 16 * 1024;
 
 DWORD MostPerCall(HANDLE handle) {
-  return GetFileType(handle) == FILE_TYPE_CHAR ? kConsoleCallBytes : kBlockBytes;
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0 ? kConsoleCallBytes : kBlockBytes;
 }
 
 // Where the first Ctrl+Z byte lies, or `size`: a word at a time, since a library's

@@ -25,7 +25,7 @@ BlockCalls SystemBlockCalls();
 struct BlockReader {
   HANDLE handle;
   BlockCalls calls;
-  DWORD type;              // FILE_TYPE_DISK, FILE_TYPE_PIPE, FILE_TYPE_CHAR (a console)
+  DWORD type;              // GetFileType's: FILE_TYPE_DISK, FILE_TYPE_PIPE, FILE_TYPE_CHAR...
   DWORD mostPerCall;       // bytes one read asks for at most
   std::uint64_t fileLeft;  // how much of a file is left to read
   bool ended;              // the end of input, or a Ctrl+Z, has been read
@@ -34,8 +34,8 @@ struct BlockReader {
 BlockReader OpenBlockReader(HANDLE handle, BlockCalls calls = SystemBlockCalls());
 
 /// Reads at most `room` bytes that are there already: the rest of a file, or what a pipe
-/// holds now. A console has nothing before its user presses Enter, so that everything
-/// written goes out before the program waits. Returns as the seam's readReady does.
+/// holds now. A console, like any device, never has anything ready: everything written
+/// goes out before the program waits for its user. Returns as the seam's readReady does.
 std::ptrdiff_t ReadReady(BlockReader& reader, char* into, std::size_t room);
 
 /// Reads at most `room` bytes, waiting for them: at a console, the line its user has
