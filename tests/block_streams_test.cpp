@@ -249,7 +249,7 @@ TEST(BlockReader, ReadsAFileFromWhereItsHandleStands) {
       if (left == 0) {
         EXPECT_EQ(got, kNothingYet);
       } else {
-        ASSERT_EQ(got, std::min(left, kInputBlockBytes));
+        ASSERT_EQ(got, static_cast<std::ptrdiff_t>(std::min(left, kInputBlockBytes)));
         EXPECT_EQ(block.substr(0, static_cast<std::size_t>(got)),
                   test.content.substr(test.position, static_cast<std::size_t>(got)));
       }
