@@ -77,12 +77,9 @@ def build_with_pkg_config(prefix, work, cc="cc", plain_count=None, c_flags=""):
         # An unpacked Debian package: its velmora.pc names /usr, under the folder it lies in.
         environment["PKG_CONFIG_SYSROOT_DIR"] = os.path.dirname(os.path.abspath(prefix))
     flags = run(["pkg-config", "--cflags", "--libs", "velmora"], env=environment).split()
-    library_folder = run(["pkg-config", "--variable=libdir", "velmora"], env=environment).strip()
-    if "PKG_CONFIG_SYSROOT_DIR" in environment:
-        library_folder = environment["PKG_CONFIG_SYSROOT_DIR"] + library_folder
     # Where the shared library is found when the program runs, as it is installed nowhere
     # the loader looks.
-    runpath = [f"-Wl,-rpath,{library_folder}"]
+    runpath = [f"-Wl,-rpath,{flag[2:]}" for flag in flags if flag.startswith("-L")]
     common = [cc, "-std=c11", "-Wall", "-Wextra", "-Wpedantic", "-Werror", *c_flags.split()]
     run([*common, EXAMPLE, "-o", os.path.join(build, "count_tokens"), *flags, *runpath])
     if plain_count:
