@@ -2,7 +2,7 @@
  * here, a byte at a time, and each token counted by velmora_count. */
 #include "naive_count.h"
 
-size_t NaiveCountText(const char *text, size_t length, int32_t *counts) {
+size_t NaiveCountText(const char* text, size_t length, int32_t* counts) {
   size_t tokens = 0;
   size_t start = 0;
   for (size_t i = 0; i < length; ++i) {

@@ -12,7 +12,7 @@ extern "C" {
 
 /* Writes the count of each token of `text` to `counts` (room for every one), as
  * velmora_count_text does, through velmora_count; returns how many there are. */
-size_t NaiveCountText(const char *text, size_t length, int32_t *counts);
+size_t NaiveCountText(const char* text, size_t length, int32_t* counts);
 
 #ifdef __cplusplus
 }

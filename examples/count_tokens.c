@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <velmora/velmora.h>
 
-static void PrintCounts(void *context, const int32_t *counts, const velmora_place *places,
+static void PrintCounts(void* context, const int32_t* counts, const velmora_place* places,
                         size_t tokens) {
   (void)context, (void)places;
   for (size_t i = 0; i < tokens; ++i) printf("%d\n", (int)counts[i]);
@@ -10,7 +10,7 @@ static void PrintCounts(void *context, const int32_t *counts, const velmora_plac
 
 int main(void) {
   static char piece[1 << 16];
-  velmora_stream *stream = velmora_stream_create(PrintCounts, NULL, 0);
+  velmora_stream* stream = velmora_stream_create(PrintCounts, NULL, 0);
   if (stream == NULL) return 1;
   size_t length;
   while ((length = fread(piece, 1, sizeof piece, stdin)) > 0 &&
