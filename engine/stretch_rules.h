@@ -18,10 +18,9 @@ using Mask = std::uint64_t;
 
 /// What a stretch is made of, one bit a byte.
 struct StretchMasks {
-  Mask ends;    // whitespace, and NUL
+  Mask ends;    // whitespace
   Mask zeros;   // '0'
   Mask points;  // '.'
-  Mask nuls;    // NUL, which also ends the text
 };
 
 /// What the rules make of a stretch.
