@@ -78,10 +78,20 @@ template <typename Sink>
     Mask beforeEnd = (ends - 1) & ~ends;
     const std::uint64_t first = runningCount + BitsSet(beforeEnd & ~counted);
     counted |= beforeEnd;
+    const auto firstToken = [&](std::int32_t count) {
+      return Token{place + static_cast<unsigned>(std::countr_zero(ends)),
+                   count,
+                   place,
+                   marked.tokenStarts & beforeEnd,
+                   &marked,
+                   firstInBatch,
+                   startedBefore};
+    };
+    // Handed over in two places: where it counts at most 64, as all the others do, the
+    // sink may know it.
     constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)),
-                    static_cast<std::int32_t>(first < kLargest ? first : kLargest), place,
-                    marked.tokenStarts & beforeEnd, &marked, firstInBatch, startedBefore})) {
+    if (first <= 64 ? !sink(firstToken(static_cast<std::int32_t>(first)))
+                    : !sink(firstToken(static_cast<std::int32_t>(std::min(first, kLargest))))) {
       return false;
     }
     for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
@@ -109,7 +119,8 @@ inline constexpr std::size_t kBatchStretches = 16;
 [[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
                                         std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
-  for (MarkedStretch* const end = batch + stretches; batch != end; ++batch, bytes += kStretchBytes) {
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
     MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
   }
   state.Into(counter);
@@ -119,8 +130,7 @@ inline constexpr std::size_t kBatchStretches = 16;
 // when the sink stops.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
-                                              std::uint64_t place, TextCounter& count,
-                                              Sink& sink) {
+                                              std::uint64_t place, TextCounter& count, Sink& sink) {
   std::uint64_t runningCount = count.counted;
   for (std::size_t i = 0; i < marked; ++i) {
     if (!CountStretch(batch, batch[i], place + i * kStretchBytes, count.tokenStart, runningCount,
@@ -191,7 +201,8 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   Sink to = sink;
   // A NUL byte ends the text.
   const void* const nul = std::memchr(bytes, '\0', size);
-  const std::size_t text = nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+  const std::size_t text =
+      nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
   std::size_t taken = text;
   if (CountStretches(count, bytes, text, to)) {
     count.offset += text;

@@ -88,11 +88,11 @@ struct TextCounter {
   /// What the byte before the next piece is, for the rules that run from one byte to
   /// the next: each 1 or 0.
   struct Runs {
-    std::uint64_t inToken = 0;           // a figure: a token runs on
-    std::uint64_t leadingZeros = 0;      // one of its leading zeros
-    std::uint64_t zeroIntegerPoint = 0;  // its point, after an empty or all-zero integer part
-    std::uint64_t fractionZeros = 0;     // a zero between that point and the first figure
-    std::uint64_t integerPart = 0;       // in its integer part, from the first figure
+    std::uint64_t inToken = 0;        // a figure: a token runs on
+    std::uint64_t leadingZeros = 0;   // one of its leading zeros
+    std::uint64_t fractionZeros = 0;  // its point, after an empty or all-zero integer
+                                      // part, or a zero between it and the first figure
+    std::uint64_t integerPart = 0;    // in its integer part, from the first figure
   } runs;
   std::uint64_t offset = 0;      // where the next piece starts in the text
   std::uint64_t counted = 0;     // the significant figures of the token that runs on
