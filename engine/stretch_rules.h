@@ -48,7 +48,7 @@ inline Mask RunsFrom(Mask bits, Mask seeds, Mask& runsIn) {
 // each step takes in the bits one span further back, the span doubling each time.
 inline Mask RunsBackFrom(Mask bits, Mask seeds) {
   Mask runs = seeds + (bits & seeds >> 1);  // a seed's byte before it is no seed
-  Mask span = bits & bits >> 1;  // bit i: bits i and i + 1 are both set
+  Mask span = bits & bits >> 1;             // bit i: bits i and i + 1 are both set
   runs |= span & runs >> 2;
   span &= span >> 2;  // bits i to i + 3
   runs |= span & runs >> 4;

@@ -139,7 +139,7 @@ Sink FinishText(TextCounter& counter, Sink sink);
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
   switch (counter.kernel) {
-#define VELMORA_COUNT_WITH(index, kernel) \
+#define VELMORA_COUNT_WITH(index, kernel, name) \
   case index:                             \
     return kernel::CountPiece(counter, bytes, size, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_COUNT_WITH)
@@ -151,7 +151,7 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
 template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink) {
   switch (counter.kernel) {
-#define VELMORA_FINISH_WITH(index, kernel) \
+#define VELMORA_FINISH_WITH(index, kernel, name) \
   case index:                              \
     return kernel::FinishText(counter, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_FINISH_WITH)
