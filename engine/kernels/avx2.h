@@ -60,8 +60,6 @@ VELMORA_TARGET_REGION_END
 
 namespace avx2 {
 
-inline constexpr char kName[] = "avx2";
-
 inline bool RunsHere() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

@@ -9,7 +9,6 @@
 
 namespace neon {
 
-inline constexpr char kName[] = "neon";
 inline bool RunsHere() { return true; }
 
 struct Stretch {

@@ -8,7 +8,6 @@
 
 namespace portable {
 
-inline constexpr char kName[] = "portable";
 inline bool RunsHere() { return true; }
 
 using Word = std::uint64_t;

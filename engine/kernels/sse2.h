@@ -96,8 +96,6 @@ VELMORA_TARGET_REGION_END
 
 namespace sse2 {
 
-inline constexpr char kName[] = "sse2";
-
 inline bool RunsHere() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse2");
@@ -106,8 +104,6 @@ inline bool RunsHere() {
 }  // namespace sse2
 
 namespace sse2_popcnt {
-
-inline constexpr char kName[] = "sse2-popcnt";
 
 inline bool RunsHere() { return sse2::RunsHere() && __builtin_cpu_supports("popcnt"); }
 
