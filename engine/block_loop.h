@@ -2,64 +2,52 @@
 // at a time, in two steps: each stretch classified and marked by the rules, then each
 // token that ends in them counted and handed to the sink. Each scan kernel includes this
 // inside a namespace of its own, built for its processor, after defining:
-//   Stretch Load(const char* bytes)           the 64 bytes from `bytes`;
-//   Flags Equal(const Stretch&, char byte)    a flag on each byte equal to `byte`;
-//   Flags InRange(const Stretch&, char low, char high)
-//                                             a flag on each byte from `low` to `high`;
+//   kLaneBytes                               how many bytes it loads at once: 64, or a
+//                                            part of 64;
+//   Lane Load(const char* bytes)             the kLaneBytes bytes from `bytes`;
+//   Flags Equal(const Lane&, char byte)      a flag on each byte equal to `byte`;
+//   Flags InRange(const Lane&, char low, char high)
+//                                            a flag on each byte from `low` to `high`;
 //   Flags operator|(const Flags&, const Flags&);
-//   std::uint64_t Bits(const Flags&)          the flags as a mask, byte i's in bit i;
-//   std::size_t BitsSet(std::uint64_t bits)   how many of `bits` are set.
+//   std::uint64_t Bits(const Flags&)         the flags as a mask, byte i's in bit i;
+//   std::size_t BitsSet(std::uint64_t bits)  how many of `bits` are set.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
 using stretch_rules::StretchMasks;
 
-// Whitespace and NUL end a token; NUL also ends the text.
+// Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
+// return. (A NUL byte ends the text: the piece is cut there before it is classified.)
 inline StretchMasks Classify(const char* bytes) {
-  const Stretch stretch = Load(bytes);
-  const Flags nuls = Equal(stretch, '\0');
-  return {Bits(nuls | Equal(stretch, ' ') | InRange(stretch, '\t', '\r')),
-          Bits(Equal(stretch, '0')), Bits(Equal(stretch, '.')), Bits(nuls)};
+  static_assert(kStretchBytes % kLaneBytes == 0);
+  StretchMasks stretch{0, 0, 0};
+  for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
+    const Lane lane = Load(bytes + at);
+    stretch.ends |= Bits(Equal(lane, ' ') | InRange(lane, '\t', '\r')) << at;
+    stretch.zeros |= Bits(Equal(lane, '0')) << at;
+    stretch.points |= Bits(Equal(lane, '.')) << at;
+  }
+  return stretch;
 }
-
-// Makes the bytes of a stretch from its first NUL on end the text.
-inline StretchMasks CutAtNul(StretchMasks stretch) {
-  const Mask before = (stretch.nuls & -stretch.nuls) - 1;
-  return {stretch.ends | ~before, stretch.zeros & before, stretch.points & before, 0};
-}
-
-// What the first step leaves for the second, for one stretch.
-struct MarkedStretch {
-  Mask tokenEnds;
-  Mask significant;  // the bytes of the text that count
-  Mask tokenStarts;
-  std::uint64_t reopened;        // zeros left open before the stretch that count after all
-  std::uint64_t startedEarlier;  // where the token that runs into the stretch starts
-};
 
 // Where the marking stands between two stretches: a part of the counter's state, copied
 // out to where it can be kept in registers.
 struct MarkState {
   TextCounter::Runs runs;
   std::uint64_t openZeros;
-  std::uint64_t tokenStart;
 
   explicit MarkState(const TextCounter& counter)
-      : runs(counter.runs), openZeros(counter.openZeros), tokenStart(counter.tokenStart) {}
+      : runs(counter.runs), openZeros(counter.openZeros) {}
   void Into(TextCounter& counter) const {
     counter.runs = runs;
     counter.openZeros = openZeros;
-    counter.tokenStart = tokenStart;
   }
 };
 
 // Marks one stretch. Only its last `bytes` bytes are the text's: bytes before them stand
-// for the text before, as it went on. Byte i of the stretch is byte `place + i` of the
-// text.
+// for the text before, as it went on.
 [[gnu::always_inline]] inline void MarkStretch(const StretchMasks& stretch, unsigned bytes,
-                                               std::uint64_t place, MarkState& count,
-                                               MarkedStretch& marked) {
-  marked.startedEarlier = count.tokenStart;
+                                               MarkState& count, MarkedStretch& marked) {
   // Zeros left open at the end of the last stretch were trailing zeros if the token's
   // next byte that is not a zero ends it; they count if it is a figure or a point.
   marked.reopened = 0;
@@ -76,9 +64,6 @@ struct MarkState {
   if (openZeros >> 63 != 0) [[unlikely]] {
     count.openZeros += static_cast<unsigned>(std::countl_one(openZeros));
   }
-  if (marks.tokenStarts != 0) {
-    count.tokenStart = place + 63 - static_cast<unsigned>(std::countl_zero(marks.tokenStarts));
-  }
   marked.tokenEnds = marks.tokenEnds;
   marked.significant = marks.significant & textBytes;
   marked.tokenStarts = marks.tokenStarts;
@@ -88,7 +73,9 @@ struct MarkState {
 // count is the number of its bytes that count, those before its end not counted yet.
 // False when the sink stops.
 template <typename Sink>
-[[gnu::always_inline]] inline bool CountStretch(const MarkedStretch& marked, std::uint64_t place,
+[[gnu::always_inline]] inline bool CountStretch(const MarkedStretch* firstInBatch,
+                                                const MarkedStretch& marked, std::uint64_t place,
+                                                std::uint64_t startedBefore,
                                                 std::uint64_t& runningCount, Sink& sink) {
   Mask counted = ~marked.significant;
   Mask ends = marked.tokenEnds;
@@ -99,10 +86,20 @@ template <typename Sink>
     Mask beforeEnd = (ends - 1) & ~ends;
     const std::uint64_t first = runningCount + BitsSet(beforeEnd & ~counted);
     counted |= beforeEnd;
+    const auto firstToken = [&](std::int32_t count) {
+      return Token{place + static_cast<unsigned>(std::countr_zero(ends)),
+                   count,
+                   place,
+                   marked.tokenStarts & beforeEnd,
+                   &marked,
+                   firstInBatch,
+                   startedBefore};
+    };
+    // Handed over in two places: where it counts at most 64, as all the others do, the
+    // sink may know it.
     constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)),
-                    static_cast<std::int32_t>(first < kLargest ? first : kLargest), place,
-                    marked.tokenStarts & beforeEnd, marked.startedEarlier})) {
+    if (first <= 64 ? !sink(firstToken(static_cast<std::int32_t>(first)))
+                    : !sink(firstToken(static_cast<std::int32_t>(std::min(first, kLargest))))) {
       return false;
     }
     for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
@@ -110,7 +107,7 @@ template <typename Sink>
       const auto tokenCount = static_cast<std::int32_t>(BitsSet(beforeEnd & ~counted));
       counted |= beforeEnd;
       if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)), tokenCount, place,
-                      marked.tokenStarts & beforeEnd, 0})) {
+                      marked.tokenStarts & beforeEnd, &marked, firstInBatch, startedBefore})) {
         return false;
       }
     }
@@ -125,27 +122,16 @@ template <typename Sink>
 // marks stay at hand, enough that each step runs long with its own values in registers.
 inline constexpr std::size_t kBatchStretches = 16;
 
-// Classifies and marks `stretches` whole stretches from `bytes`, the first at `place` in
-// the text, into `batch`. Stops after a stretch with a NUL byte, and sets `nul` to where
-// it lies in `bytes`; returns how many it marked. (A function of its own, so that the
-// values it works with keep to registers.)
-[[gnu::noinline]] inline std::size_t MarkBatch(TextCounter& counter, const char* bytes,
-                                               std::size_t stretches, std::uint64_t place,
-                                               MarkedStretch* batch, std::size_t& nul) {
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
+// of its own, so that the values it works with keep to registers.)
+[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+                                        std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
-  std::size_t i = 0;
-  for (; i < stretches; ++i, bytes += kStretchBytes, place += kStretchBytes) {
-    const StretchMasks stretch = Classify(bytes);
-    if (stretch.nuls != 0) [[unlikely]] {
-      MarkStretch(CutAtNul(stretch), kStretchBytes, place, state, batch[i]);
-      nul = i * kStretchBytes + static_cast<std::size_t>(std::countr_zero(stretch.nuls));
-      ++i;
-      break;
-    }
-    MarkStretch(stretch, kStretchBytes, place, state, batch[i]);
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
+    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
   }
   state.Into(counter);
-  return i;
 }
 
 // Counts the tokens that end in `marked` stretches of a batch, the first at `place`; false
@@ -154,33 +140,37 @@ template <typename Sink>
 [[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
                                               std::uint64_t place, TextCounter& count, Sink& sink) {
   std::uint64_t runningCount = count.counted;
-  for (std::size_t i = 0; i < marked; ++i, place += kStretchBytes) {
-    if (!CountStretch(batch[i], place, runningCount, sink)) return false;
+  for (std::size_t i = 0; i < marked; ++i) {
+    if (!CountStretch(batch, batch[i], place + i * kStretchBytes, count.tokenStart, runningCount,
+                      sink)) {
+      return false;
+    }
   }
   count.counted = runningCount;
+  // Where the last token to start in the batch starts, for a token that runs on.
+  for (std::size_t i = marked; i-- > 0;) {
+    if (batch[i].tokenStarts != 0) {
+      count.tokenStart = place + i * kStretchBytes + 63 -
+                         static_cast<unsigned>(std::countl_zero(batch[i].tokenStarts));
+      break;
+    }
+  }
   return true;
 }
 
-// Counts the stretches of a piece; returns the bytes taken.
+// Counts the stretches of the text's next `size` bytes; false when the sink stops.
 template <typename Sink>
-[[gnu::always_inline]] inline std::size_t CountStretches(TextCounter& count, const char* bytes,
-                                                         std::size_t size, Sink& sink) {
+[[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,
+                                                  std::size_t size, Sink& sink) {
   MarkedStretch batch[kBatchStretches];
   std::size_t at = 0;
   while (size - at >= kStretchBytes) {
-    const std::uint64_t place = count.offset + at;
     const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
-    std::size_t nul = kStretchBytes * stretches;
-    const std::size_t marked = MarkBatch(count, bytes + at, stretches, place, batch, nul);
-    const bool counted = CountBatch(batch, marked, place, count, sink);
-    if (nul < kStretchBytes * stretches) [[unlikely]] {
-      count.ended = counted;
-      return at + nul;
-    }
-    if (!counted) return at;
+    MarkBatch(count, bytes + at, stretches, batch);
+    if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
     at += stretches * kStretchBytes;
   }
-  if (at == size) return size;
+  if (at == size) return true;
 
   // The last bytes, fewer than a stretch, are read from a stretch of their own, at its
   // end: the bytes before them go on as the text before did, zeros within a token (they
@@ -192,41 +182,48 @@ template <typename Sink>
   alignas(kStretchBytes) char last[kStretchBytes];
   std::memset(last, count.runs.inToken != 0 ? '0' : ' ', filler);
   std::memcpy(last + filler, bytes + at, rest);
-  const std::uint64_t place = count.offset + at - filler;
-  const StretchMasks stretch = Classify(last);
   MarkState state(count);
-  MarkStretch(stretch.nuls != 0 ? CutAtNul(stretch) : stretch, rest, place, state, batch[0]);
+  MarkStretch(Classify(last), rest, state, batch[0]);
   state.Into(count);
-  const bool counted = CountBatch(batch, 1, place, count, sink);
-  if (stretch.nuls != 0) [[unlikely]] {
-    count.ended = counted;
-    return at + static_cast<std::size_t>(std::countr_zero(stretch.nuls)) - filler;
-  }
-  return counted ? size : at;
+  return CountBatch(batch, 1, count.offset + at - filler, count, sink);
+}
+
+// Ends the text at `counter.offset`: its last token, if one runs on, is handed to `sink`.
+template <typename Sink>
+[[gnu::always_inline]] inline void EndText(TextCounter& counter, Sink& sink) {
+  // A stretch of spaces after the text ends the token that runs on.
+  MarkedStretch marked;
+  MarkState state(counter);
+  MarkStretch(StretchMasks{~Mask{0}, 0, 0}, kStretchBytes, state, marked);
+  state.Into(counter);
+  CountBatch(&marked, 1, counter.offset, counter, sink);
+  counter.ended = true;
 }
 
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
-  if (counter.ended) return {0, sink};
+  if (counter.ended || size == 0) return {0, sink};
   // Worked on in copies, kept at hand where the sink's writes cannot be taken to change
   // them.
   TextCounter count = counter;
   Sink to = sink;
-  const std::size_t taken = CountStretches(count, bytes, size, to);
-  count.offset += taken;
+  // A NUL byte ends the text.
+  const void* const nul = std::memchr(bytes, '\0', size);
+  const std::size_t text =
+      nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+  std::size_t taken = text;
+  if (CountStretches(count, bytes, text, to)) {
+    count.offset += text;
+    if (nul != nullptr) EndText(count, to);
+  } else {
+    taken = 0;
+  }
   counter = count;
   return {taken, to};
 }
 
 template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink) {
-  if (counter.ended) return sink;
-  // A stretch of spaces after the text ends the token that runs on.
-  MarkedStretch marked;
-  MarkState state(counter);
-  MarkStretch(StretchMasks{~Mask{0}, 0, 0, 0}, kStretchBytes, counter.offset, state, marked);
-  state.Into(counter);
-  CountStretch(marked, counter.offset, counter.counted, sink);
-  counter.ended = true;
+  if (!counter.ended) EndText(counter, sink);
   return sink;
 }

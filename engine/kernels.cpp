@@ -6,7 +6,7 @@
 namespace {
 
 constexpr TextCounter::KernelInfo kKernels[] = {
-#define VELMORA_KERNEL_INFO(index, kernel) {kernel::kName, kernel::RunsHere},
+#define VELMORA_KERNEL_INFO(index, kernel, name) {name, kernel::RunsHere},
     VELMORA_FOR_EACH_KERNEL(VELMORA_KERNEL_INFO)
 #undef VELMORA_KERNEL_INFO
 };

@@ -8,6 +8,7 @@
 // hold, but for trailing zeros longer than eight.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "velmora/engine.h"
@@ -16,12 +17,21 @@ namespace stretch_rules {
 
 using Mask = std::uint64_t;
 
+/// How many of `bits` are set, in plain arithmetic, for processors without an
+/// instruction for it: the count of each pair of bits, then of each four, each eight,
+/// and the eights added up by a product.
+inline std::size_t BitsSetInArithmetic(Mask bits) {
+  bits = bits - (bits >> 1 & 0x5555555555555555);
+  bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
+}
+
 /// What a stretch is made of, one bit a byte.
 struct StretchMasks {
-  Mask ends;    // whitespace, and NUL
+  Mask ends;    // whitespace
   Mask zeros;   // '0'
   Mask points;  // '.'
-  Mask nuls;    // NUL, which also ends the text
 };
 
 /// What the rules make of a stretch.
@@ -37,10 +47,10 @@ struct StretchMarks {
 // The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the stretch's
 // first byte when `runsIn` (0 or 1) says the run goes on from the stretch before: a carry
 // from each seed runs through its run as when adding, and stops at the first byte after
-// it, leaving the run clear. (A seed at the first byte never comes with a run going on:
-// the two are one bit.) `runsIn` is left saying whether a run reaches the last byte.
+// it, leaving the run clear. `runsIn` is left saying whether a run reaches the last byte.
+// (A seed at the first byte never comes with a run going on, so the two add as one bit.)
 inline Mask RunsFrom(Mask bits, Mask seeds, Mask& runsIn) {
-  const Mask runs = bits & ~(bits + (seeds | runsIn));
+  const Mask runs = bits & ~(bits + seeds + runsIn);
   runsIn = runs >> 63;
   return runs;
 }
@@ -48,8 +58,8 @@ inline Mask RunsFrom(Mask bits, Mask seeds, Mask& runsIn) {
 // The runs of `bits` that end at `seeds` (each seed one of `bits`, the last of its run):
 // each step takes in the bits one span further back, the span doubling each time.
 inline Mask RunsBackFrom(Mask bits, Mask seeds) {
-  Mask runs = seeds | (bits & seeds >> 1);
-  Mask span = bits & bits >> 1;  // bit i: bits i and i + 1 are both set
+  Mask runs = seeds + (bits & seeds >> 1);  // a seed's byte before it is no seed
+  Mask span = bits & bits >> 1;             // bit i: bits i and i + 1 are both set
   runs |= span & runs >> 2;
   span &= span >> 2;  // bits i to i + 3
   runs |= span & runs >> 4;
@@ -66,41 +76,45 @@ inline Mask RunsBackFrom(Mask bits, Mask seeds) {
 }
 
 /// Marks the tokens of a stretch. `runs` says what the byte before the stretch was, and
-/// is left saying what its last byte is.
+/// is left saying what its last byte is. (Masks that have no bit in common are added:
+/// adding them is or-ing them, and leaves both as they were.)
 inline StretchMarks MarkStretch(const StretchMasks& stretch, TextCounter::Runs& runs) {
   const Mask figures = ~stretch.ends;
   const Mask zeros = stretch.zeros;
   const Mask points = stretch.points;
-  const Mask figureBefore = figures << 1 | runs.inToken;
+  const Mask figureBefore = (figures << 1) + runs.inToken;
   const Mask starts = figures & ~figureBefore;
 
   const Mask leadingZeroBefore = runs.leadingZeros;
-  const Mask integerPartBefore = runs.integerPart;
   const Mask leadingZeros = RunsFrom(zeros, starts & zeros, runs.leadingZeros);
   // The first byte after the leading zeros, a point included.
-  const Mask firstNonZeros = figures & ~zeros & (starts | leadingZeros << 1 | leadingZeroBefore);
+  const Mask firstNonZeros =
+      ~(stretch.ends | zeros) & (starts + (leadingZeros << 1) + leadingZeroBefore);
   // When that is the point, the integer part is empty or all zeros: the zeros right
   // after the point do not count either.
   const Mask zeroIntegerPoints = firstNonZeros & points;
+  // One carry for both: the byte before is that point, or a zero after it.
   const Mask fractionZeros =
-      RunsFrom(zeros, (zeroIntegerPoints << 1 | runs.zeroIntegerPoint) & zeros, runs.fractionZeros);
+      zeros & ~(zeros + (((zeroIntegerPoints << 1) + runs.fractionZeros) & zeros));
+  runs.fractionZeros = (zeroIntegerPoints | fractionZeros) >> 63;
   // Otherwise the integer part runs from that first figure to the first point, which
   // does not count, or to the token's end: a whole number, whose trailing zeros do not
-  // count. The carry from each first figure stops at the byte after the integer part,
-  // the first point where there is one.
-  const Mask notPoints = figures & ~points;
-  const Mask integerParts = RunsFrom(notPoints, firstNonZeros & notPoints, runs.integerPart);
-  const Mask firstPoints = points & ((integerParts << 1 | integerPartBefore) | zeroIntegerPoints);
+  // count. The carry from each first figure stops at the byte after the integer part:
+  // the first point, if it is one.
+  const Mask notPoints = ~(stretch.ends | points);
+  const Mask pastIntegerParts = notPoints + (firstNonZeros & ~points) + runs.integerPart;
+  const Mask integerParts = notPoints & ~pastIntegerParts;
+  runs.integerPart = integerParts >> 63;
+  const Mask firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
   // A run of zeros in an integer part that ends at the token's end is its trailing
   // zeros; one that reaches the stretch's end is left out until the next stretch says.
   const Mask integerZeros = zeros & integerParts;
   const Mask trailingZeros =
-      RunsBackFrom(integerZeros, integerZeros & (stretch.ends >> 1 | Mask{1} << 63));
+      RunsBackFrom(integerZeros, integerZeros & ((stretch.ends >> 1) + (Mask{1} << 63)));
 
   runs.inToken = figures >> 63;
-  runs.zeroIntegerPoint = zeroIntegerPoints >> 63;
   return {stretch.ends & figureBefore, starts,
-          figures & ~leadingZeros & ~fractionZeros & ~firstPoints & ~trailingZeros, integerZeros};
+          figures & ~(leadingZeros + fractionZeros + firstPoints + trailingZeros), integerZeros};
 }
 
 }  // namespace stretch_rules

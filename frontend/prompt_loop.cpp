@@ -28,16 +28,14 @@ struct Answers {
   bool stopped = false;
 
   bool operator()(const Token& token) {
-    // Most answers are one digit: one look in a table finds the answer, or that there is
-    // more to do. (Every token but the first to end in a stretch counts at most 64.)
-    if (token.count <= 64) [[likely]] {
-      const std::uint32_t answer =
-          kOneDigitAnswers<kMayStop>[static_cast<std::size_t>(token.count)];
-      if (answer != 0) [[likely]] {
-        std::memcpy(next, &answer, sizeof answer);
-        next += sizeof answer;
-        return true;
-      }
+    // Most answers come whole from a table, with no branch on the count: every token but
+    // the first to end in a stretch counts at most 64. The stop word counts four, as
+    // many figures as it has letters: those tokens are looked at where it may be.
+    if (token.count <= 64 && (!kMayStop || token.count != kStopWord.size())) [[likely]] {
+      const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(token.count)];
+      std::memcpy(next, &answer, sizeof answer);
+      next += answer.size;
+      return true;
     }
     if (kMayStop && token.count == static_cast<std::int32_t>(kStopWord.size()) &&
         IsStopWord(*reader, token.Start(), token.end)) {

@@ -72,30 +72,6 @@ constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
 
 inline constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
 
-/// The answers of one digit, "0\n> " to "9\n> ", as four bytes in the processor's order,
-/// by count up to 64; 0 where there is more to do: for longer answers, and for the
-/// count of `skipped`.
-constexpr std::array<std::uint32_t, 65> MakeOneDigitAnswers(std::size_t skipped) {
-  std::array<std::uint32_t, 65> answers{};
-  for (std::size_t count = 0; count < 10; ++count) {
-    if (count == skipped) continue;
-    const ShortAnswer& answer = kShortAnswers[count];
-    for (std::size_t i = 0; i < 4; ++i) {
-      const std::uint32_t byte = static_cast<unsigned char>(answer.text[i]);
-      answers[count] |=
-          std::endian::native == std::endian::little ? byte << (8 * i) : byte << (24 - 8 * i);
-    }
-  }
-  return answers;
-}
-
-/// The answers of one digit, and where `kMayStop`, none for the count of the stop word,
-/// which counts as many figures as it has letters: those tokens are looked at.
-template <bool kMayStop>
-inline constexpr std::array<std::uint32_t, 65> kOneDigitAnswers =
-    MakeOneDigitAnswers(kMayStop ? kStopWord.size() : 10);
-static_assert(kPrompt.size() == 2, "a one-digit answer is four bytes");
-
 /// Writes the answer to `count` at `next`, and returns where it ends. Up to eight bytes
 /// after the answer may be written over.
 inline char* WriteAnswer(char* next, std::int32_t count) {

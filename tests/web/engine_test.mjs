@@ -2,7 +2,8 @@
 // the plain count (CountSignificantFigures) on random texts whose tokens cross the 64-byte
 // stretches: each token's place, its count, and its marks.
 //
-// Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]
+// Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]   (the same seed each run
+// unless another is given, so that a failure can be run again)
 
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -22,7 +23,7 @@ function plainCount(bytes) {
 }
 
 // A small seeded generator, so that a failure can be run again.
-const seed = seedArgument === undefined ? Date.now() % 2 ** 32 : Number(seedArgument);
+const seed = seedArgument === undefined ? 20261216 : Number(seedArgument);
 let state = seed;
 function random() {
   state = (state + 0x6d2b79f5) >>> 0;

@@ -9,10 +9,7 @@ import { programCounts } from "./oracle.mjs";
 
 const length = 100_000_000;
 
-test("a 100 MB token in constant memory", {
-  todo: "FIXME: the first form of the C interface's stream keeps a running token's bytes; " +
-        "the block loop that replaces it counts one in constant memory",
-}, () => {
+test("a 100 MB token in constant memory", () => {
   // In a process of its own, so that what it held before is known: the most memory it
   // held while counting, less what it held with the token made.
   const script = `

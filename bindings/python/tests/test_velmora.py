@@ -200,9 +200,6 @@ TOKEN_MB = 100
 
 
 @pytest.mark.long_token
-@pytest.mark.xfail(strict=False, reason="FIXME: the first form of the C interface's stream "
-                   "keeps a running token's bytes; the block loop that replaces it counts one "
-                   "in constant memory")
 def test_a_100_mb_token_in_constant_memory(tmp_path, program_counts):
     # Measured in a process of its own: the most memory it ever held, less the token's
     # own bytes, is what counting took.

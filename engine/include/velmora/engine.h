@@ -41,22 +41,43 @@ std::int32_t ExplainSignificantFigures(std::string_view token, ByteReason* reaso
 /// i stands for byte i of the stretch.
 inline constexpr std::size_t kStretchBytes = 64;
 
+/// What the engine's first step, the marking of a stretch by the rules, leaves for the
+/// second, the counting of its tokens.
+struct MarkedStretch {
+  std::uint64_t tokenEnds;    // the bytes just after a token: each token's end
+  std::uint64_t significant;  // the bytes of the text that count
+  std::uint64_t tokenStarts;  // each token's first byte
+  std::uint64_t reopened;     // zeros left open before the stretch that count after all
+};
+
 /// A token of a text, as the engine hands it over.
 struct Token {
   std::uint64_t end;   // one past its last byte, counted from the start of the text
   std::int32_t count;  // its significant figures (at most INT32_MAX)
 
-  /// Where its first byte lies in the text: worked out only when asked.
+  /// Where its first byte lies in the text: worked out only when asked, from the token
+  /// starts of the stretch it ends in, then of those before it.
   std::uint64_t Start() const {
-    return startsBefore != 0 ? stretch + 63 - static_cast<unsigned>(std::countl_zero(startsBefore))
-                             : startedEarlier;
+    if (startsBefore != 0) return stretch + 63 - static_cast<unsigned>(std::countl_zero(startsBefore));
+    std::uint64_t place = stretch;
+    for (const MarkedStretch* marked = here; marked != first;) {
+      --marked;
+      place -= kStretchBytes;
+      if (marked->tokenStarts != 0) {
+        return place + 63 - static_cast<unsigned>(std::countl_zero(marked->tokenStarts));
+      }
+    }
+    return startedBefore;
   }
 
-  // What `Start` works from: the place of the stretch it ends in, the token starts in
-  // that stretch before its end, and where the token that ran into the stretch started.
+  // What `Start` works from: the place of the stretch it ends in and the token starts in
+  // it before its end; the marks of the stretches before it in the same batch, from
+  // `first` to `here`; where the token that ran into the batch started.
   std::uint64_t stretch;
   std::uint64_t startsBefore;
-  std::uint64_t startedEarlier;
+  const MarkedStretch* here;
+  const MarkedStretch* first;
+  std::uint64_t startedBefore;
 };
 
 /// Where the counting of a text stands between two pieces of it: a few numbers, whatever
@@ -67,17 +88,17 @@ struct TextCounter {
   /// What the byte before the next piece is, for the rules that run from one byte to
   /// the next: each 1 or 0.
   struct Runs {
-    std::uint64_t inToken = 0;           // a figure: a token runs on
-    std::uint64_t leadingZeros = 0;      // one of its leading zeros
-    std::uint64_t zeroIntegerPoint = 0;  // its point, after an empty or all-zero integer part
-    std::uint64_t fractionZeros = 0;     // a zero between that point and the first figure
-    std::uint64_t integerPart = 0;       // in its integer part, from the first figure
+    std::uint64_t inToken = 0;        // a figure: a token runs on
+    std::uint64_t leadingZeros = 0;   // one of its leading zeros
+    std::uint64_t fractionZeros = 0;  // its point, after an empty or all-zero integer
+                                      // part, or a zero between it and the first figure
+    std::uint64_t integerPart = 0;    // in its integer part, from the first figure
   } runs;
   std::uint64_t offset = 0;      // where the next piece starts in the text
   std::uint64_t counted = 0;     // the significant figures of the token that runs on
   std::uint64_t openZeros = 0;   // its zeros at the end so far, in its integer part:
                                  // they count only if a figure or a point follows
-  std::uint64_t tokenStart = 0;  // where it starts
+  std::uint64_t tokenStart = 0;  // where the last token to start so far starts
   bool ended = false;            // the text has ended: at a NUL byte, or finished
 
   /// The kernels this build has, the quickest first; the last is the portable one, which
@@ -101,10 +122,11 @@ struct Counted {
 
 /// Counts the next `size` bytes of a text and hands each token that ends in them to
 /// `sink`, in order: `sink(const Token&)` returns false to stop the count there (the
-/// counter is then done with). Reads only the bytes given. Whitespace (space, tab, line
-/// feed, vertical tab, form feed, carriage return) ends a token, and a NUL byte ends the
-/// text: takes `size` bytes, or those before the NUL. The sink is worked on as a value,
-/// kept at hand, and given back.
+/// counter is then done with, and none of the bytes are taken). Reads only the bytes
+/// given. Whitespace (space, tab, line feed, vertical tab, form feed, carriage return)
+/// ends a token, and a NUL byte ends the text, its last token with it: takes `size`
+/// bytes, or those before the NUL. The sink is worked on as a value, kept at hand, and
+/// given back.
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink);
 
@@ -117,7 +139,7 @@ Sink FinishText(TextCounter& counter, Sink sink);
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
   switch (counter.kernel) {
-#define VELMORA_COUNT_WITH(index, kernel) \
+#define VELMORA_COUNT_WITH(index, kernel, name) \
   case index:                             \
     return kernel::CountPiece(counter, bytes, size, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_COUNT_WITH)
@@ -129,7 +151,7 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
 template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink) {
   switch (counter.kernel) {
-#define VELMORA_FINISH_WITH(index, kernel) \
+#define VELMORA_FINISH_WITH(index, kernel, name) \
   case index:                              \
     return kernel::FinishText(counter, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_FINISH_WITH)
