@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Counts the program's instructions per token on a corpus, by step, with callgrind:
 classification (the kernel's vector or word code), marking (the rules on each stretch),
-answering (each token's count and answer), scans (the stop word's letter and NUL, the C
-library's memchr) and the rest (start-up, reading and writing). Build the program with
+answering (each token's count and answer), scans (the search of each block for the stop
+word's letter) and the rest (start-up, reading and writing). Build the program with
 debug information (the bench preset does) so that each instruction has its source file.
 
 Usage: instructions.py PROGRAM [--megabytes 2] [--work DIR]
@@ -22,7 +22,7 @@ STEPS = ("classification", "marking", "answering", "scans", "rest")
 
 def step_of(source, function):
     """The step an instruction of `function`, from `source`, belongs to."""
-    if "memchr" in source or "memchr" in function:
+    if "FindByte" in function or "memchr" in function:
         return "scans"
     if "MarkBatch" in function:
         kernel_code = re.search(r"(kernels/|intrin\.h)", source)

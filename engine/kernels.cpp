@@ -32,3 +32,17 @@ std::size_t TextCounter::ChosenKernel() {
   static const std::size_t chosen = Choose();
   return chosen;
 }
+
+std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
+  static std::size_t (*const find)(const char*, std::size_t, char) = [] {
+    switch (TextCounter::ChosenKernel()) {
+#define VELMORA_FIND_WITH(index, kernel, name) \
+  case index:                                  \
+    return &kernel::FindByte;
+      VELMORA_FOR_EACH_KERNEL(VELMORA_FIND_WITH)
+#undef VELMORA_FIND_WITH
+    }
+    return &portable::FindByte;
+  }();
+  return find(bytes, size, byte);
+}

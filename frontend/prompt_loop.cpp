@@ -52,8 +52,8 @@ struct Answers {
 // answered with no look at those that count as many figures as the stop word.
 bool MayHoldStopWord(const Reader& reader) {
   constexpr char kLetter = kStopWord[1];
-  return std::memchr(reader.block, kLetter, reader.size) != nullptr ||
-         std::memchr(reader.before, kLetter, kBytesKept) != nullptr;
+  return FindByte(reader.block, reader.size, kLetter) != reader.size ||
+         FindByte(reader.before, kBytesKept, kLetter) != kBytesKept;
 }
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output

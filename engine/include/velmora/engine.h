@@ -134,6 +134,10 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
 template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink);
 
+/// Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: found with
+/// the chosen kernel's vectors.
+std::size_t FindByte(const char* bytes, std::size_t size, char byte);
+
 #include "velmora/kernels.h"
 
 template <typename Sink>
