@@ -170,10 +170,16 @@
     return full > view ? fullTop * (made - view) / (full - view) : 0;
   }
 
-  function showRows() {
-    rowsPending = false;
+  // Makes the list as tall as its rows (or as tall as it may be).
+  function sizeList() {
     const heights = listHeights();
     rowsBox.style.height = `${heights.made}px`;
+    return heights;
+  }
+
+  function showRows() {
+    rowsPending = false;
+    const heights = sizeList();
     const view = list.clientHeight;
     const scrollTop = Math.min(list.scrollTop, Math.max(0, heights.made - view));
     const fullTop = fullTopOf(scrollTop, heights, view);
@@ -195,7 +201,7 @@
   }
 
   function scrollToChosen() {
-    const heights = listHeights();
+    const heights = sizeList();
     const view = list.clientHeight;
     const fullTop = fullTopOf(list.scrollTop, heights, view);
     const rowTop = chosen * heights.row;

@@ -103,6 +103,13 @@ async function allRowsOf(page) {
 }
 
 const summaryOf = (page) => page.locator("#summary").textContent();
+// The chosen row: its label and place in the list, and whether the list shows it.
+const chosenRow = (page) => page.locator(".row[aria-selected=true]").evaluate((row) => {
+  const shown = row.getBoundingClientRect();
+  const list = document.getElementById("answers").getBoundingClientRect();
+  return { label: row.getAttribute("aria-label"), place: Number(row.getAttribute("aria-posinset")),
+           inSight: shown.top >= list.top && shown.bottom <= list.bottom };
+});
 const announced = (page) => page.locator("#announce").textContent();
 
 // Waits for `read(page)` to give `expected`, as the answers come in their own time.
@@ -318,11 +325,11 @@ const groups = {
                   `Pasted ${text.length.toLocaleString("en")} characters. ` +
                   "Undo (Ctrl+Z) takes the paste out again.", "note");
     assert.deepEqual(await boxState(page), { length: text.length + 2, cursor: text.length + 2, atTheEnd: true });
-    const last = rows.length;  // the answer at the cursor: the last
-    const lastLabel = `${rows.at(-1)[0]}: ${rows.at(-1)[1]} significant figure${rows.at(-1)[1] === 1 ? "" : "s"}`;
-    assert.equal(await page.locator(".row[aria-selected=true]").getAttribute("aria-label"), lastLabel);
-    assert.equal(await page.locator(".row[aria-selected=true]").getAttribute("aria-posinset"), String(last + 1));
-    assert.ok(await page.locator(".row[aria-selected=true]").isVisible());
+    // The answer at the cursor, the last, is chosen and in sight.
+    const [lastToken, lastCount] = rows.at(-1);
+    assert.deepEqual(await chosenRow(page), {
+      label: `${lastToken}: ${lastCount} significant figure${lastCount === 1 ? "" : "s"}`,
+      place: rows.length + 1, inSight: true });
     assert.ok(await page.locator(".row").count() < 100, "only the rows in sight are made");
     assert.equal(await savedText(page), resultsOf([["7", 1], ...rows]));
 
@@ -339,15 +346,15 @@ const groups = {
     await page.keyboard.type(" 2.50");
     await settles(page, summaryOf, `${(rows.length + 2).toLocaleString("en")} numbers answered.`,
                   "typed after the paste");
-    await settles(page, (p) => p.locator(".row[aria-selected=true]").getAttribute("aria-label"),
-                  "2.50: 3 significant figures", "the number typed");
+    await settles(page, chosenRow, { label: "2.50: 3 significant figures", place: rows.length + 2,
+                                     inSight: true }, "the number typed");
   },
 
   // 20,000 answers, one a line: the keys that touch all of them (Ctrl+A, typing over it
   // all and Ctrl+Z, Backspace) answered right, and the list scrolled through to its end,
   // while only the rows in sight are ever made.
   async many(page) {
-    const { text } = textOf({ count: 20_000, perLine: 1 });
+    const { text, rows } = textOf({ count: 20_000, perLine: 1 });
     await paste(page, `${text}2.50`);
     const answered = "20,001 numbers answered.";
     await settles(page, summaryOf, answered, "pasted");
@@ -361,20 +368,21 @@ const groups = {
     await settles(page, summaryOf, answered, "the typing taken back");
     await page.keyboard.press("Control+End");
     await page.keyboard.press("Backspace");
-    await settles(page, (p) => p.locator(".row[aria-selected=true]").getAttribute("aria-label"),
-                  "2.5: 2 significant figures", "Backspace");
+    await settles(page, chosenRow, { label: "2.5: 2 significant figures", place: 20_001,
+                                     inSight: true }, "Backspace");
     assert.equal(await summaryOf(page), answered);
 
     // The list, from the keyboard, to its end and back; its rows stay few.
     await page.locator("#answers").focus();
     await page.keyboard.press("End");
-    await settles(page, (p) => p.locator(".row[aria-selected=true]").getAttribute("aria-posinset"),
-                  "20001", "End");
-    assert.ok(await page.locator(".row[aria-selected=true]").isVisible());
+    await settles(page, async (p) => (await chosenRow(p)).place, 20_001, "End");
+    assert.ok((await chosenRow(page)).inSight, "End");
     await page.keyboard.press("PageUp");
+    await settles(page, async (p) => (await chosenRow(p)).inSight, true, "PageUp");
+    assert.ok((await chosenRow(page)).place < 20_001 - 5, "PageUp");
     await page.keyboard.press("Home");
-    await settles(page, (p) => p.locator(".row[aria-selected=true]").getAttribute("aria-posinset"),
-                  "1", "Home");
+    await settles(page, chosenRow, { label: `${rows[0][0]}: ${rows[0][1]} significant figure${rows[0][1] === 1 ? "" : "s"}`,
+                                     place: 1, inSight: true }, "Home");
     assert.ok(await page.locator(".row").count() < 100, "only the rows in sight are made");
     const wheel = await page.locator("#answers").boundingBox();
     await page.mouse.move(wheel.x + 20, wheel.y + 20);
