@@ -1,7 +1,8 @@
 // The counter's answers to a text, and its reasons for a token's count, read out of its
-// memory: the one way the page (and its tests) reach the counter. Added to the module the
-// compiler makes; HEAPU8 and HEAPU32 are its views of the counter's memory, new whenever
-// the memory grows.
+// memory: the one way the page (and its tests) reach the counter. The page needs these
+// and nothing else of the module: answerText, explain and reasonCounts. Added to the
+// module the compiler makes; HEAPU8 and HEAPU32 are its views of the counter's memory,
+// new whenever the memory grows.
 
 /**
  * Answers every token of `text` as the program answers its input, the text taken in
