@@ -103,7 +103,11 @@ async function press(page, key, usable = false) {
   return page.evaluate(() => window.times);
 }
 
-async function opened(context, url) {
+// Each page in a browser context of its own, and so in a process of its own: a page still
+// busy with a key past the limit holds up no other.
+async function opened(url) {
+  const context = await browser.newContext();
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await context.newPage();
   await page.goto(url);
   // Wait for the counter to be ready: the page answers once it is.
@@ -112,15 +116,15 @@ async function opened(context, url) {
   return page;
 }
 
-async function timeFirstKey(context, url) {
-  const page = await opened(context, url);
+async function timeFirstKey(url) {
+  const page = await opened(url);
   const { answered } = await press(page, "7");
-  await page.close({ runBeforeUnload: false });
+  await page.context().close();
   return answered;
 }
 
-async function timeText(context, url, text) {
-  const page = await opened(context, url);
+async function timeText(url, text) {
+  const page = await opened(url);
   await page.evaluate((text) => navigator.clipboard.writeText(text), text);
   const times = {};
   const paste = await press(page, "Control+V", true);
@@ -132,7 +136,7 @@ async function timeText(context, url, text) {
     times[name] = (await press(page, key)).answered;
     if (times[name] === Infinity) break;
   }
-  await page.close({ runBeforeUnload: false });
+  await page.context().close();
   return times;
 }
 
@@ -143,15 +147,13 @@ const median = (values) => {
 const shown = (ms) => (ms === undefined ? "-" : ms === Infinity ? `>${limit}` : ms.toFixed(0));
 
 const browser = await launchBrowser(chromiumPath);
-const context = await browser.newContext();
-await context.grantPermissions(["clipboard-read", "clipboard-write"]);
 const results = pages.map(() => ({ firstKey: [], texts: Object.keys(texts).map(() => []) }));
 try {
   for (let run = 0; run < runs; ++run) {
     for (const [at, { url }] of pages.entries()) {
-      results[at].firstKey.push(await timeFirstKey(context, url));
+      results[at].firstKey.push(await timeFirstKey(url));
       for (const [i, { text }] of Object.values(texts).entries()) {
-        results[at].texts[i].push(await timeText(context, url, text));
+        results[at].texts[i].push(await timeText(url, text));
       }
     }
   }
