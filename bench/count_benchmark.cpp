@@ -1,12 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "plain_blocks.h"
 #include "velmora/engine.h"
 
 namespace {
@@ -71,45 +71,52 @@ void CountPlain(benchmark::State& state) {
 }
 BENCHMARK(CountPlain);
 
-// The marks of a block of them all, and their counts from the marks.
-void MarkAndCountBlock(benchmark::State& state) {
+// A text of them all counted by the engine in blocks of 64 KiB, as the program reads its
+// input, with each kernel the processor runs.
+void CountText(benchmark::State& state) {
+  const std::size_t kernel = static_cast<std::size_t>(state.range(0));
+  if (!TextCounter::Kernels()[kernel].runsHere()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  state.SetLabel(TextCounter::Kernels()[kernel].name);
   const std::vector<std::string> tokens = MakeTokens(kTokens);
-  std::string block;
-  for (const std::string& token : tokens) block += token + " ";
-  std::vector<ByteMasks> masks = PlainMasksOf(block);
-  std::vector<std::uint64_t> significant(masks.size());
-  std::int64_t total = 0;
-  for (auto _ : state) {
-    RunningToken running;
-    StretchCount count = MarkBlock(running, masks.data(), block.size(), true, significant.data());
-    for (std::size_t stretch = 0; stretch < masks.size(); ++stretch) {
-      CountStretch(
-          masks[stretch], significant[stretch], count,
-          [](std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); },
-          [&total](unsigned, std::int32_t tokenCount) { total += tokenCount; });
+  std::string text;
+  for (const std::string& token : tokens) text += token + " ";
+  struct Sum {
+    std::int64_t total;
+    bool operator()(const Token& token) {
+      total += token.count;
+      return true;
     }
-    benchmark::DoNotOptimize(total);
+  };
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (auto _ : state) {
+    TextCounter counter;
+    counter.kernel = kernel;
+    Sum sum{0};
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+      sum = CountPiece(counter, text.data() + at, std::min(kBlock, text.size() - at), sum).sink;
+    }
+    benchmark::DoNotOptimize(FinishText(counter, sum).total);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
-  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(MarkAndCountBlock);
+BENCHMARK(CountText)->DenseRange(0, static_cast<int>(TextCounter::Kernels().size()) - 1);
 
 // A token far longer than a block, taken block by block.
 void CountRunningToken(benchmark::State& state) {
   constexpr std::size_t kBlockBytes = 64 * 1024;
   const std::string block =
       "0000" + std::string(kBlockBytes / 2 - 4, '7') + "." + std::string(kBlockBytes / 2 - 1, '0');
-  const std::vector<ByteMasks> blockMasks = PlainMasksOf(block);
-  std::vector<ByteMasks> masks;
-  std::vector<std::uint64_t> significant(blockMasks.size());
+  struct None {
+    bool operator()(const Token&) { return true; }
+  };
   for (auto _ : state) {
-    RunningToken running;
-    for (int i = 0; i < 16; ++i) {
-      masks = blockMasks;
-      MarkBlock(running, masks.data(), block.size(), false, significant.data());
-    }
-    benchmark::DoNotOptimize(running);
+    TextCounter counter;
+    for (int i = 0; i < 16; ++i) CountPiece(counter, block.data(), block.size(), None{});
+    benchmark::DoNotOptimize(counter.counted);
   }
   state.SetBytesProcessed(state.iterations() * 16 * static_cast<std::int64_t>(block.size()));
 }

@@ -1,74 +1,124 @@
 #include "prompt_loop.h"
 
-#include <bit>
-#include <istream>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "program_text.h"
 #include "reader.h"
-#include "scan_kernel.h"
+#include "velmora/engine.h"
 #include "writer.h"
 
 namespace {
 
-// Where the stop word starts among the block's tokens, or the block's end.
-std::size_t FindStopWord(const InputBlock& block, bool tokenRunsIn) {
-  for (std::size_t stretch = 0; stretch < StretchesOf(block.size); ++stretch) {
-    for (std::uint64_t starts = block.stopWordStarts[stretch]; starts != 0; starts &= starts - 1) {
-      const std::size_t at =
-          stretch * kStretchBytes + static_cast<std::size_t>(std::countr_zero(starts));
-      if (at >= block.size) return block.size;
-      const bool startsAToken = at == 0 ? !tokenRunsIn : EndsAToken(block, at - 1);
-      if (startsAToken && std::string_view(block.bytes + at, kStopWord.size()) == kStopWord &&
-          EndsAToken(block, at + kStopWord.size())) {
-        return at;
-      }
-    }
-  }
-  return block.size;
+// Whether the token from `start` to `end` is the stop word.
+[[gnu::noinline]] bool IsStopWord(const Reader& reader, std::uint64_t start, std::uint64_t end) {
+  if (end - start != kStopWord.size()) return false;
+  char word[kStopWord.size()];
+  CopyInput(reader, start, kStopWord.size(), word);
+  return std::string_view(word, sizeof word) == kStopWord;
 }
 
-int Status(const InputBlock& last, const Writer& writer, const std::istream& input) {
-  if (Failed(writer)) return kStatusOutputFailed;
-  switch (last.end) {
-    case InputEnd::kAtStopWord:
-      return kStatusDone;
-    case InputEnd::kAtNulByte:
-      return kStatusNulByte;
-    default:
-      return input.bad() ? kStatusInputFailed : kStatusDone;
+// Answers each token, until the stop word where `kMayStop`.
+template <bool kMayStop>
+struct Answers {
+  char* next;
+  const Reader* reader;
+  bool stopped = false;
+
+  bool operator()(const Token& token) {
+    // Most answers come whole from a table, with no branch on the count: every token but
+    // the first to end in a stretch counts at most 64. The stop word counts four, as
+    // many figures as it has letters: those tokens are looked at where it may be.
+    if (token.count <= 64 && (!kMayStop || token.count != kStopWord.size())) [[likely]] {
+      const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(token.count)];
+      std::memcpy(next, &answer, sizeof answer);
+      next += answer.size;
+      return true;
+    }
+    if (kMayStop && token.count == static_cast<std::int32_t>(kStopWord.size()) &&
+        IsStopWord(*reader, token.Start(), token.end)) {
+      stopped = true;
+      return false;
+    }
+    next = WriteAnswer(next, token.count);
+    return true;
   }
+};
+
+// Whether the block, with what is kept before it, may hold the stop word: whether its
+// least likely letter in a number is there. Most blocks have none, and their tokens are
+// answered with no look at those that count as many figures as the stop word.
+bool MayHoldStopWord(const Reader& reader) {
+  constexpr char kLetter = kStopWord[1];
+  return std::memchr(reader.block, kLetter, reader.size) != nullptr ||
+         std::memchr(reader.before, kLetter, kBytesKept) != nullptr;
+}
+
+// Counts the block and writes its answers, in pieces whose answers have room in the output
+// block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
+// at a NUL byte.
+template <bool kMayStop>
+bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
+  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 4;
+  static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes);
+  for (taken = 0; taken < reader.size;) {
+    const std::size_t size = std::min(kPieceBytes, reader.size - taken);
+    const Counted<Answers<kMayStop>> counted =
+        CountPiece(counter, reader.block + taken, size,
+                   Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader});
+    Wrote(writer, counted.sink.next);
+    taken += counted.taken;
+    if (counted.sink.stopped) return true;
+    if (counted.taken < size) break;
+  }
+  return false;
 }
 
 }  // namespace
 
-int RunPromptLoop(std::istream& input, std::ostream& output) {
-  return RunPromptLoop(input, output, ChosenScanKernel());
+int RunPromptLoop(const Streams& streams) {
+  return RunPromptLoop(streams, TextCounter::ChosenKernel());
 }
 
-int RunPromptLoop(std::istream& input, std::ostream& output, const ScanKernel& kernel) {
+int RunPromptLoop(const Streams& streams, std::size_t kernel) {
   // The blocks live on the heap, too large for a small stack, and untouched until used.
   const auto reader = std::make_unique_for_overwrite<Reader>();
   const auto writer = std::make_unique_for_overwrite<Writer>();
-  reader->stream = &input;
-  reader->kernel = &kernel;
-  writer->stream = &output;
+  reader->streams = &streams;
+  reader->failed = false;
+  reader->place = 0;
+  reader->size = 0;
+  writer->streams = &streams;
+  writer->used = 0;
+  writer->failed = false;
 
   Write(*writer, kBanner);
   Write(*writer, kPrompt);
-  InputBlock& block = reader->block;
-  RunningToken running;
-  do {
-    const bool tokenRunsIn = running.length != 0;
-    ReadBlock(*reader, *writer, tokenRunsIn);
-    const std::size_t stopWord = FindStopWord(block, tokenRunsIn);
-    if (stopWord != block.size) {
-      block.size = stopWord;
-      block.end = InputEnd::kAtStopWord;
+  TextCounter counter;
+  counter.kernel = kernel;
+  int status = kStatusDone;
+  while (!writer->failed) {
+    const std::size_t size = ReadBlock(*reader, *writer);
+    if (size == 0) {
+      // The end of input ends the last token.
+      Wrote(
+          *writer,
+          FinishText(counter, Answers<true>{Room(*writer, RoomForAnswers(0)), reader.get()}).next);
+      if (reader->failed) status = kStatusInputFailed;
+      break;
     }
-    kernel.answer(block, running, *writer);
-  } while (block.end == InputEnd::kNotYet && !Failed(*writer));
+    std::size_t taken = 0;
+    if (MayHoldStopWord(*reader) ? AnswerBlock<true>(counter, *reader, *writer, taken)
+                                 : AnswerBlock<false>(counter, *reader, *writer, taken)) {
+      break;
+    }
+    if (taken < size) {
+      status = kStatusNulByte;
+      break;
+    }
+  }
   Flush(*writer);
-  return Status(block, *writer, input);
+  return writer->failed ? kStatusOutputFailed : status;
 }

@@ -1,56 +1,35 @@
 #pragma once
 
-// The input block: input read in large blocks, each padded and classified into masks
-// by the scan kernel, and cut short where the input stops.
+// The input block: input read in large blocks, taking what is there without waiting
+// where it can, and everything written so far written out before any read that waits.
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 
-#include "velmora/engine.h"
+#include "streams.h"
 
-struct ScanKernel;
 struct Writer;
 
 inline constexpr std::size_t kInputBlockBytes = 64 * 1024;
-inline constexpr std::size_t kInputBlockStretches = kInputBlockBytes / kStretchBytes;
-static_assert(kInputBlockBytes % kStretchBytes == 0);
 
-/// How the input goes on after a block.
-enum class InputEnd {
-  kNotYet,      // more may follow
-  kEnded,       // the end of input, or a read that failed
-  kAtNulByte,   // a NUL byte: nothing after it is read
-  kAtStopWord,  // the stop word, found by the loop: nothing from it on is answered
-};
-
-struct InputBlock {
-  std::size_t size = 0;  // the bytes to answer
-  InputEnd end = InputEnd::kNotYet;
-  // The bytes, then spaces, so that every stretch the kernel looks at is whole.
-  alignas(kStretchBytes) char bytes[kInputBlockBytes + kStretchBytes];
-  ByteMasks masks[kInputBlockStretches + 1];
-  // The bytes that may start the stop word: its first byte, after a byte that ends a
-  // token or first in its stretch.
-  std::uint64_t stopWordStarts[kInputBlockStretches + 1];
-  std::uint64_t significant[kInputBlockStretches + 1];
-};
+/// How much of the text before a block the reader keeps: enough for the stop word.
+inline constexpr std::size_t kBytesKept = 4;
 
 struct Reader {
-  std::istream* stream = nullptr;
-  const ScanKernel* kernel = nullptr;
-  std::size_t kept = 0;  // bytes after the block's end that start the next block
-  InputBlock block;
+  const Streams* streams = nullptr;
+  bool failed = false;           // the input could not be read
+  std::uint64_t place = 0;       // where the block starts in the input
+  std::size_t size = 0;          // the bytes in the block
+  char before[kBytesKept] = {};  // the last bytes of the input before the block
+  char block[kInputBlockBytes];
 };
 
-/// Reads and classifies the next block, also when it is the last; `tokenRunsIn` when
-/// the block before ended in a token that goes on. Takes without a wait only what is
-/// already buffered: everything written so far goes out before any read that may have
-/// to wait for the user. A token no longer than the stop word is never split between
-/// two blocks.
-void ReadBlock(Reader& reader, Writer& writer, bool tokenRunsIn);
+/// Reads the next block, of at least one byte, and returns its size: 0 at the end of
+/// input, or when it cannot be read or the output can no longer be written. Takes
+/// without a wait only what is there already: everything written so far goes out before
+/// any read that may have to wait for the user.
+std::size_t ReadBlock(Reader& reader, Writer& writer);
 
-/// Whether the byte at `at` in the block ends a token.
-inline bool EndsAToken(const InputBlock& block, std::size_t at) {
-  return (block.masks[at / kStretchBytes].ends >> (at % kStretchBytes) & 1) != 0;
-}
+/// The `count` bytes of the input from `place` (at most kBytesKept before the block, up
+/// to its end), copied to `into`.
+void CopyInput(const Reader& reader, std::uint64_t place, std::size_t count, char* into);

@@ -1,37 +1,36 @@
 #pragma once
 
 // The output block: the banner, and each answer with the prompt after it, gathered and
-// written to the stream in large blocks.
+// written out in large blocks.
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
 #include <string_view>
 
 #include "program_text.h"
+#include "streams.h"
 
 inline constexpr std::size_t kOutputBlockBytes = 64 * 1024;
 
 struct Writer {
-  std::ostream* stream = nullptr;
+  const Streams* streams = nullptr;
   std::size_t used = 0;
+  bool failed = false;  // the output would not take what was written
   char block[kOutputBlockBytes];
 };
 
-/// Writes out what the block holds and flushes the stream.
+/// Writes out what the block holds.
 void Flush(Writer& writer);
-
-/// Whether the stream has failed to take what was written.
-bool Failed(const Writer& writer);
 
 /// Adds `text` to the block.
 void Write(Writer& writer, std::string_view text);
 
-/// Where `bytes` more can be written in the block, flushing it first if they do not fit.
-/// What is written there is taken with `Wrote`.
+/// Where `bytes` more can be written in the block, flushing it first if they do not fit. What is
+/// written there is taken with `Wrote`.
 inline char* Room(Writer& writer, std::size_t bytes) {
   if (writer.used + bytes > kOutputBlockBytes) Flush(writer);
   return writer.block + writer.used;
@@ -43,6 +42,13 @@ inline void Wrote(Writer& writer, const char* end) {
 }
 
 // --- answers: a count in decimal, a line break and the next prompt
+
+/// The room that answers to the tokens of `bytes` bytes of input can take: an answer is
+/// at most three bytes longer than its token and each token has a byte after it but the
+/// last, whose answer may be the longest; eight bytes more are written over.
+constexpr std::size_t RoomForAnswers(std::size_t bytes) {
+  return 2 * bytes + 10 + 1 + kPrompt.size() + 8;
+}
 
 /// The answers to counts below 100, each with its size in eight bytes, copied in one
 /// move: the size goes out too, and the next answer writes over it.
@@ -66,14 +72,12 @@ constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
 
 inline constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
 
-/// Room to leave for one answer: the longest (ten digits), and the padding of a short one.
-inline constexpr std::size_t kRoomForAnAnswer = 10 + 1 + kPrompt.size() + sizeof(ShortAnswer);
-
-/// Writes the answer to `count` at `next`, which has `kRoomForAnAnswer` bytes of room,
-/// and returns where it ends.
+/// Writes the answer to `count` at `next`, and returns where it ends. Up to eight bytes
+/// after the answer may be written over.
 inline char* WriteAnswer(char* next, std::int32_t count) {
-  if (static_cast<std::uint32_t>(count) < kShortAnswers.size()) [[likely]] {
-    const ShortAnswer& answer = kShortAnswers[static_cast<std::uint32_t>(count)];
+  const auto unsignedCount = static_cast<std::uint32_t>(count);
+  if (unsignedCount < kShortAnswers.size()) {
+    const ShortAnswer& answer = kShortAnswers[unsignedCount];
     std::memcpy(next, &answer, sizeof answer);
     return next + answer.size;
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plain_blocks.h"
+#include "counted_texts.h"
 #include "velmora/engine.h"
 
 namespace {
@@ -41,10 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(count >= 0 && static_cast<std::size_t>(count) <= size);
   Require(static_cast<std::size_t>(count) == CountByTheRules(token));
 
-  // Its marked significant bytes are as many, in a stretch after another token.
-  if (token.find_first_of(std::string_view(" \0", 2)) == std::string_view::npos) {
-    const std::string block = "0.0 " + std::string(token) + " ";
-    Require(MarkedBytes(block, 4, size) == static_cast<std::size_t>(count));
+  // The engine counts it as many, after another token, with every kernel the processor
+  // runs.
+  if (token.find_first_of(std::string_view(" \t\n\v\f\r\0", 7)) == std::string_view::npos) {
+    const std::string text = "0.0 " + std::string(token) + " ";
+    CountedText expected{{{0, 3, 0}}, text.size()};
+    if (size > 0) expected.tokens.push_back({4, 4 + size, count});
+    for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
+      if (TextCounter::Kernels()[kernel].runsHere()) {
+        Require(CountedInPieces(text, {}, kernel) == expected);
+      }
+    }
   }
 
   // A zero put in front is a leading zero.

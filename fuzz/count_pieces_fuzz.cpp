@@ -1,12 +1,13 @@
-// Feeds a token to the block counter in blocks cut at arbitrary places and checks that
-// its count is the count of the whole. The first byte of the input sets the cuts.
+// Feeds a token to the engine in pieces cut at arbitrary places, with every kernel the
+// processor runs, and checks that its count is the count of the whole. The first byte of
+// the input sets the cuts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include "plain_blocks.h"
+#include "counted_texts.h"
 #include "velmora/engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = std::min(token.size(), at + (step % 7 == 0 ? 40 + step % 141 : step % 32));
     cuts.push_back(at);
   }
-  if (CountInBlocks(token, cuts) != std::vector<std::int32_t>{CountSignificantFigures(token)}) {
-    std::abort();
+  const CountedText expected = PlainlyCounted(token);
+  for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
+    if (TextCounter::Kernels()[kernel].runsHere() &&
+        CountedInPieces(token, cuts, kernel) != expected) {
+      std::abort();
+    }
   }
   return 0;
 }

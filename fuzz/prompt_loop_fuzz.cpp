@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "fake_streams.h"
 #include "prompt_loop.h"
-#include "scan_kernel.h"
-#include "trickle_source.h"
 #include "velmora/engine.h"
 
 namespace {
@@ -51,13 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Expected expected = ExpectedRun(input);
-  for (const ScanKernel* kernel : ScanKernels()) {
-    if (!kernel->supported()) continue;
-    TrickleSource source(std::string(input), bytesPerRead);
-    std::istream stream(&source);
-    std::ostringstream output;
-    const int status = RunPromptLoop(stream, output, *kernel);
-    if (status != expected.status || output.str() != expected.output) std::abort();
+  for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
+    if (!TextCounter::Kernels()[kernel].runsHere()) continue;
+    FakeStreams streams{std::string(input), bytesPerRead};
+    const int status = RunPromptLoop(streams.Calls(), kernel);
+    if (status != expected.status || streams.output != expected.output) std::abort();
   }
   return 0;
 }

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plain_blocks.h"
+#include "counted_texts.h"
+#include "every_kernel.h"
 #include "velmora/engine.h"
 
 namespace {
@@ -18,38 +19,44 @@ struct Case {
   const char* why;
 };
 
-// Counts `token` by its marked significant bytes, laid out `offset` bytes into a block
-// between two other tokens, the way the loop lays out its input.
-int CountByMarks(const std::string& token, std::size_t offset) {
-  std::string block = ("100 0.0 " + std::string(kStretchBytes, ' ')).substr(0, offset);
-  if (offset > 0) block.back() = ' ';
-  block += token + " 000.5";
-  return static_cast<int>(MarkedBytes(block, offset, token.size()));
-}
-
-// Every case is counted as it stands, by its marks at every place in a stretch, and in
-// blocks: cut at every place when it is short, in blocks of a few sizes when long.
+// Every case is counted as it stands, plainly and with the reasons for each byte; then
+// by the engine with every kernel, between other tokens at every place of a stretch, and
+// in pieces: cut at every place when it is short, in pieces of a few sizes when long.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
     SCOPED_TRACE("token \"" + row.token.substr(0, 40) + "\": " + row.why);
     EXPECT_EQ(CountSignificantFigures(row.token), row.expected);
-    for (std::size_t offset = 0; offset < kStretchBytes; ++offset) {
-      SCOPED_TRACE("marked at " + std::to_string(offset));
-      EXPECT_EQ(CountByMarks(row.token, offset), row.expected);
-      if (row.token.size() > kStretchBytes) offset += 20;
-    }
-    // In a text, the empty token is no token at all.
-    const std::vector<std::int32_t> expected =
-        row.token.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{row.expected};
-    if (row.token.size() < kStretchBytes) {
-      for (std::size_t at = 0; at <= row.token.size(); ++at) {
-        SCOPED_TRACE("cut at " + std::to_string(at));
-        EXPECT_EQ(CountInBlocks(row.token, {at, at}), expected);
+    std::vector<ByteReason> reasons(row.token.size());
+    EXPECT_EQ(ExplainSignificantFigures(row.token, reasons.data()), row.expected);
+    EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(),
+                            [](ByteReason reason) {
+                              return reason == ByteReason::kDigit || reason == ByteReason::kOther;
+                            }),
+              row.expected);
+
+    for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
+      if (!TextCounter::Kernels()[kernel].runsHere()) continue;
+      SCOPED_TRACE(std::string("kernel ") + TextCounter::Kernels()[kernel].name);
+      for (std::size_t offset = 0; offset < kStretchBytes; ++offset) {
+        // The way the loop lays out its input: other tokens before and after it.
+        std::string text = ("100 0.0 " + std::string(kStretchBytes, ' ')).substr(0, offset);
+        if (offset > 0) text.back() = ' ';
+        text += row.token + " 000.5";
+        SCOPED_TRACE("at " + std::to_string(offset));
+        EXPECT_EQ(CountedInPieces(text, {}, kernel), PlainlyCounted(text));
+        if (row.token.size() > kStretchBytes) offset += 20;
       }
-    }
-    for (const std::size_t blockSize : {1u, 7u, 4096u, 65536u}) {
-      SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-      EXPECT_EQ(CountInBlocksOf(row.token, blockSize), expected);
+      const CountedText expected = PlainlyCounted(row.token);
+      if (row.token.size() < kStretchBytes) {
+        for (std::size_t at = 0; at <= row.token.size(); ++at) {
+          SCOPED_TRACE("cut at " + std::to_string(at));
+          EXPECT_EQ(CountedInPieces(row.token, {at, at}, kernel), expected);
+        }
+      }
+      for (const std::size_t pieceSize : {1u, 7u, 4096u, 65536u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+        EXPECT_EQ(CountedInPiecesOf(row.token, pieceSize, kernel), expected);
+      }
     }
   }
 }
@@ -141,8 +148,8 @@ TEST(CountSignificantFigures, LongTokensCountExactly) {
   });
 }
 
-TEST(CountSignificantFigures, TokensInBlocksCountPastThirtyTwoBits) {
-  // Tokens of 2^31 bytes and more, a block of a MiB at a time.
+TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
+  // Tokens of 2^31 bytes and more, a MiB at a time, with the kernel the processor runs.
   constexpr std::uint64_t kMiB = 1 << 20;
   const std::string sevens(kMiB, '7');
   const std::string zeros(kMiB, '0');
@@ -164,43 +171,81 @@ TEST(CountSignificantFigures, TokensInBlocksCountPastThirtyTwoBits) {
   };
   for (const LongCase& row : cases) {
     SCOPED_TRACE(row.why);
-    // The middle's blocks all look alike: their masks are made once.
-    const std::vector<ByteMasks> middleMasks = PlainMasksOf(row.middle);
-    std::vector<ByteMasks> masks;
-    std::vector<std::uint64_t> significant(middleMasks.size());
-    std::vector<std::int32_t> counts;
-    RunningToken running;
-    CountBlock(row.first, false, running, counts);
+    std::vector<CountedToken> tokens;
+    TextCounter counter;
+    CountPiece(counter, row.first.data(), row.first.size(), Collect{&tokens});
     for (std::uint64_t left = row.middleBytes; left > 0;) {
       const std::uint64_t size = std::min(left, kMiB);
-      masks = middleMasks;
-      MarkBlock(running, masks.data(), static_cast<std::size_t>(size), false, significant.data());
+      CountPiece(counter, row.middle.data(), static_cast<std::size_t>(size), Collect{&tokens});
       left -= size;
     }
-    EXPECT_EQ(running.length, row.first.size() + row.middleBytes);
-    CountBlock(row.last, true, running, counts);
-    EXPECT_EQ(counts, std::vector<std::int32_t>{row.expected});
+    CountPiece(counter, row.last.data(), row.last.size(), Collect{&tokens});
+    FinishText(counter, Collect{&tokens});
+    const std::uint64_t length = row.first.size() + row.middleBytes + row.last.size();
+    EXPECT_EQ(tokens, (std::vector<CountedToken>{{0, length, row.expected}}));
   }
 }
 
-TEST(CountSignificantFigures, TextsInBlocksCountAsTheirTokensOneByOne) {
-  // Random tokens of the bytes that matter, some longer than a stretch, so that blocks of
-  // every size cut them everywhere.
+class CountedTexts : public EveryKernel {};
+
+TEST_P(CountedTexts, TokensInPiecesCountAsTheyDoOneByOne) {
+  // Random tokens of the bytes that matter, some longer than a stretch, so that pieces of
+  // every size cut them everywhere; separators of every kind, some runs of them long.
   std::mt19937 random(15);
   std::string text;
-  std::vector<std::int32_t> expected;
   for (int i = 0; i < 3000; ++i) {
-    std::string token;
     const std::size_t length = 1 + random() % (i % 10 == 0 ? 150 : 12);
-    for (std::size_t j = 0; j < length; ++j) token += "0000..17-e"[random() % 10];
-    expected.push_back(CountSignificantFigures(token));
-    text += token + std::string(1 + random() % 3, ' ');
+    for (std::size_t j = 0; j < length; ++j) text += "0000..17-e"[random() % 10];
+    text += std::string(1 + random() % (i % 50 == 0 ? 90 : 3), " \t\n\v\f\r"[random() % 6]);
   }
-  for (const std::size_t blockSize : std::initializer_list<std::size_t>{
+  const CountedText expected = PlainlyCounted(text);
+  for (const std::size_t pieceSize : std::initializer_list<std::size_t>{
            1, 3, kStretchBytes - 1, kStretchBytes, kStretchBytes + 1, 1000, 65536}) {
-    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
-    EXPECT_EQ(CountInBlocksOf(text, blockSize), expected);
+    SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+    EXPECT_EQ(CountedInPiecesOf(text, pieceSize, kernel()), expected);
   }
 }
+
+TEST_P(CountedTexts, EveryByteEndsATokenOrIsAFigureAsThePlainRuleSays) {
+  // Every byte value at every place of a stretch, between figures, and a NUL byte that
+  // ends the text: early, late, and in the last bytes after the last whole stretch.
+  std::string bytes;
+  for (int round = 0; round < 64; ++round) {
+    for (int value = 1; value < 256; ++value) {
+      bytes += static_cast<char>((value * 7 + round) % 255 + 1);
+      bytes += "10"[round % 2];
+    }
+  }
+  for (const std::size_t nul :
+       {bytes.size(), std::size_t{100}, bytes.size() - 70, bytes.size() - 3}) {
+    std::string text = bytes;
+    if (nul < text.size()) text[nul] = '\0';
+    SCOPED_TRACE("NUL at " + std::to_string(nul));
+    for (const std::size_t pieceSize : {std::size_t{65536}, std::size_t{1000}, std::size_t{63}}) {
+      SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+      EXPECT_EQ(CountedInPiecesOf(text, pieceSize, kernel()), PlainlyCounted(text));
+    }
+  }
+}
+
+TEST_P(CountedTexts, ACountStopsWhereTheSinkSays) {
+  struct StopAtThird {
+    std::vector<CountedToken>* tokens;
+    bool operator()(const Token& token) {
+      tokens->push_back({token.Start(), token.end, token.count});
+      return tokens->size() < 3;
+    }
+  };
+  std::vector<CountedToken> tokens;
+  TextCounter counter;
+  counter.kernel = kernel();
+  const std::string text = "1 22 333 4444 55555";
+  const Counted<StopAtThird> counted =
+      CountPiece(counter, text.data(), text.size(), StopAtThird{&tokens});
+  EXPECT_EQ(tokens, (std::vector<CountedToken>{{0, 1, 1}, {2, 4, 2}, {5, 8, 3}}));
+  EXPECT_LT(counted.taken, text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, CountedTexts, AllKernels(), KernelName);
 
 }  // namespace

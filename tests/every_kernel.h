@@ -2,26 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <cstddef>
 #include <string>
 
-#include "scan_kernel.h"
+#include "velmora/engine.h"
 
-// A test run with every scan kernel this build has, not only the one the processor
-// would be given; a kernel the processor lacks is skipped and says so.
-class EveryKernel : public testing::TestWithParam<const ScanKernel*> {
+// A test run with every scan kernel this build has, not only the one the processor would
+// be given; a kernel the processor lacks is skipped and says so.
+class EveryKernel : public testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    if (!kernel().supported()) GTEST_SKIP() << "not on this processor: " << kernel().name;
+    if (!Kernel().runsHere()) GTEST_SKIP() << "not on this processor: " << Kernel().name;
   }
-  const ScanKernel& kernel() const { return *GetParam(); }
+  std::size_t kernel() const { return GetParam(); }
+  static const TextCounter::KernelInfo& Kernel() { return TextCounter::Kernels()[GetParam()]; }
 };
 
-// Test names and messages give the kernel's name.
-inline void PrintTo(const ScanKernel* kernel, std::ostream* out) { *out << kernel->name; }
+// Every kernel of the build, by its place in the list.
+inline auto AllKernels() { return testing::Range<std::size_t>(0, TextCounter::Kernels().size()); }
 
-inline std::string KernelName(const testing::TestParamInfo<const ScanKernel*>& info) {
-  std::string name = info.param->name;
+// Test names and messages give the kernel's name.
+inline std::string KernelName(const testing::TestParamInfo<std::size_t>& info) {
+  std::string name = TextCounter::Kernels()[info.param].name;
   for (char& byte : name) byte = byte == '-' ? '_' : byte;
   return name;
 }

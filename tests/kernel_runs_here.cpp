@@ -2,11 +2,11 @@
 // 77 when it does not, so that the tests of the program built with it are skipped.
 #include <cstdio>
 
-#include "scan_kernel.h"
+#include "velmora/engine.h"
 
 int main() {
-  const ScanKernel& kernel = ChosenScanKernel();
-  if (kernel.supported()) return 0;
+  const TextCounter::KernelInfo& kernel = TextCounter::Kernels()[TextCounter::ChosenKernel()];
+  if (kernel.runsHere()) return 0;
   std::printf("this processor does not run the scan kernel %s\n", kernel.name);
   return 77;
 }

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <ios>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "every_kernel.h"
-#include "trickle_source.h"
+#include "fake_streams.h"
 
 namespace {
 
@@ -32,22 +27,15 @@ struct Outcome {
 
 class PromptLoop : public EveryKernel {
  protected:
-  int Run(std::istream& input, std::ostream& output) const {
-    return RunPromptLoop(input, output, kernel());
+  int Run(FakeStreams& streams) const {
+    const Streams calls = streams.Calls();
+    return RunPromptLoop(calls, kernel());
   }
 
   Outcome RunOn(const std::string& input, std::size_t bytesPerRead = 0) const {
-    std::ostringstream output;
-    int status;
-    if (bytesPerRead == 0) {
-      std::istringstream stream(input);
-      status = Run(stream, output);
-    } else {
-      TrickleSource source(input, bytesPerRead);
-      std::istream stream(&source);
-      status = Run(stream, output);
-    }
-    return {output.str(), status};
+    FakeStreams streams(input, bytesPerRead);
+    const int status = Run(streams);
+    return {streams.output, status};
   }
 };
 
@@ -177,50 +165,44 @@ TEST_P(PromptLoop, TokensAcrossReadsAreCountedWhole) {
 }
 
 TEST_P(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
-  std::ostringstream output;
-  std::vector<std::string> seenAtEachRead;
-  TrickleSource source("1\n25 305\nexit\n", 2, [&] { seenAtEachRead.push_back(output.str()); });
-  std::istream input(&source);
-  ASSERT_EQ(Run(input, output), kStatusDone);
+  std::vector<std::string> seenAtEachWait;
+  FakeStreams streams("1\n25 305\nexit\n", 2);
+  streams.onWait = [&] { seenAtEachWait.push_back(streams.output); };
+  ASSERT_EQ(Run(streams), kStatusDone);
 
   // Reads come two bytes at a time: "1\n" "25" " 3" "05" "\ne" "xi" "t\n".
   const std::vector<std::string> expected = {
       Transcript({}),     Transcript({1}),       Transcript({1}),       Transcript({1, 2}),
       Transcript({1, 2}), Transcript({1, 2, 3}), Transcript({1, 2, 3}),
   };
-  EXPECT_EQ(seenAtEachRead, expected);
+  EXPECT_EQ(seenAtEachWait, expected);
 }
 
 TEST_P(PromptLoop, ReportsOutputThatCannotBeWritten) {
-  struct RefusingSink : std::streambuf {
-    int_type overflow(int_type) override { return traits_type::eof(); }
-  } sink;
-  std::ostream output(&sink);
-  std::istringstream input("1\n2\n3\n");
-  EXPECT_EQ(Run(input, output), kStatusOutputFailed);
+  FakeStreams streams("1\n2\n3\n");
+  streams.outputFails = true;
+  EXPECT_EQ(Run(streams), kStatusOutputFailed);
 }
 
 TEST_P(PromptLoop, ReportsInputThatCannotBeRead) {
-  // A file buffer throws when a read fails (a directory, a closed descriptor).
-  struct FailingSource : std::streambuf {
-    int_type underflow() override { throw std::ios_base::failure("read error"); }
-  } source;
-  std::istream failing(&source);
-  std::istream unbuffered(nullptr);
-  for (std::istream* input : {&failing, &unbuffered}) {
-    std::ostringstream output;
-    EXPECT_EQ(Run(*input, output), kStatusInputFailed);
-    EXPECT_EQ(output.str(), Transcript({}));
-  }
+  // At the first read, and at the read after a line answered.
+  FakeStreams atOnce("1\n2");
+  atOnce.inputFails = true;
+  EXPECT_EQ(Run(atOnce), kStatusInputFailed);
+  EXPECT_EQ(atOnce.output, Transcript({}));
+
+  FakeStreams afterALine("1\n2", 2);
+  afterALine.onWait = [&] { afterALine.inputFails = afterALine.read > 0; };
+  EXPECT_EQ(Run(afterALine), kStatusInputFailed);
+  EXPECT_EQ(afterALine.output, Transcript({1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, PromptLoop, testing::ValuesIn(ScanKernels()), KernelName);
+INSTANTIATE_TEST_SUITE_P(Every, PromptLoop, AllKernels(), KernelName);
 
 TEST(PromptLoopWithTheChosenKernel, AnswersUntilExit) {
-  std::istringstream input("100 2.50\nexit\n");
-  std::ostringstream output;
-  EXPECT_EQ(RunPromptLoop(input, output), kStatusDone);
-  EXPECT_EQ(output.str(), Transcript({1, 3}));
+  FakeStreams streams("100 2.50\nexit\n");
+  EXPECT_EQ(RunPromptLoop(streams.Calls()), kStatusDone);
+  EXPECT_EQ(streams.output, Transcript({1, 3}));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // 64-byte stretches: each token's place, its count, its marks, and the reasons given for
 // them.
 //
-// Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]
+// Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]   (the same seed each run
+// unless another is given, so that a failure can be run again)
 
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -23,7 +24,7 @@ function plainCount(bytes) {
 }
 
 // A small seeded generator, so that a failure can be run again.
-const seed = seedArgument === undefined ? Date.now() % 2 ** 32 : Number(seedArgument);
+const seed = seedArgument === undefined ? 20261216 : Number(seedArgument);
 let state = seed;
 function random() {
   state = (state + 0x6d2b79f5) >>> 0;

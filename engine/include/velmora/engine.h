@@ -1,12 +1,19 @@
 #pragma once
 
-// The significant-figure counter: the rules stated plainly for one token, and the same
-// rules worked on whole blocks of input at once, from masks of their bytes.
+// The counting engine: the rules stated plainly for one token, and the counting of whole
+// texts, given in pieces of any size, at the speed of the processor's vector units. It
+// knows nothing of prompts, consoles or the word that ends the program.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <string_view>
+
+// --- one token, plainly: the statement of the rules every faster form is checked against
 
 /// Returns how many significant figures `token` has, counted on its bytes exactly as
 /// typed: only '0' and the first '.' mean anything; every other byte is a figure.
@@ -28,69 +35,127 @@ enum class ByteReason : std::uint8_t {
 /// returns its count, as `CountSignificantFigures`.
 std::int32_t ExplainSignificantFigures(std::string_view token, ByteReason* reasons);
 
-// --- whole blocks
+// --- texts
 
-/// A block is worked on 64 bytes at a time, each stretch as masks of one bit per byte:
-/// bit i stands for byte i of the stretch.
+/// Text is worked on 64 bytes at a time, each stretch as masks of one bit per byte: bit
+/// i stands for byte i of the stretch.
 inline constexpr std::size_t kStretchBytes = 64;
 
-/// Which bytes of a stretch end a token (the caller's rule), are '0' and are '.'.
-struct ByteMasks {
-  std::uint64_t ends;
-  std::uint64_t zeros;
-  std::uint64_t points;
+/// What the engine's first step, the marking of a stretch by the rules, leaves for the
+/// second, the counting of its tokens.
+struct MarkedStretch {
+  std::uint64_t tokenEnds;    // the bytes just after a token: each token's end
+  std::uint64_t significant;  // the bytes of the text that count
+  std::uint64_t tokenStarts;  // each token's first byte
+  std::uint64_t reopened;     // zeros left open before the stretch that count after all
 };
 
-/// A token that runs on past the end of its block, as far as it has come: a few
-/// positions instead of its bytes, so that a token of any length is counted in constant
-/// memory. `length` is 0 when no token runs on.
-struct RunningToken {
-  static constexpr std::uint64_t kNone = UINT64_MAX;
+/// A token of a text, as the engine hands it over.
+struct Token {
+  std::uint64_t end;   // one past its last byte, counted from the start of the text
+  std::int32_t count;  // its significant figures (at most INT32_MAX)
 
-  std::uint64_t length = 0;
-  std::uint64_t firstNonZero = kNone;   // the end of the leading zeros
-  std::uint64_t point = kNone;          // the first '.'
-  std::uint64_t integerEnd = 0;         // one past the last non-zero before the point
-  std::uint64_t fractionStart = kNone;  // the first non-zero after the point
-};
-
-/// Where the counting of a block stands from one stretch to the next.
-struct StretchCount {
-  std::size_t marked = 0;         // significant bytes in the stretches before
-  std::size_t counted = 0;        // of those, up to the end of the last token counted
-  std::uint64_t tokenRunsIn = 0;  // 1 when a token runs into the stretch from before it
-};
-
-/// Gets a block of `size` bytes ready to be counted stretch by stretch: marks in
-/// `significant` (one word a stretch) the bytes of its tokens that are significant
-/// figures. `masks` holds a stretch for every 64 of the bytes and one more; the bytes
-/// from `size` on are not looked at. The token in `running` goes on at the block's
-/// first byte and is counted where it ends. Unless the block is the `last`, a token
-/// that reaches `size` is not counted but taken into `running`. Rewrites the masks'
-/// ends beyond the block's tokens, and returns the count to start from.
-StretchCount MarkBlock(RunningToken& running, ByteMasks* masks, std::size_t size, bool last,
-                       std::uint64_t* significant);
-
-/// How many stretches of a block of `size` bytes `MarkBlock` reads and marks.
-constexpr std::size_t StretchesOf(std::size_t size) { return size / kStretchBytes + 1; }
-
-/// Counts the tokens that end in one stretch of a block made ready by `MarkBlock`, in
-/// order: `onToken(end, count)` for each, `end` being the index in the stretch of the
-/// byte after it. `bitsSet` counts the bits of a mask, in the processor's quickest way.
-template <typename BitsSet, typename OnToken>
-[[gnu::always_inline]] inline void CountStretch(const ByteMasks& masks, std::uint64_t significant,
-                                                StretchCount& count, BitsSet bitsSet,
-                                                OnToken onToken) {
-  const std::uint64_t figures = ~masks.ends;
-  std::uint64_t tokenEnds = masks.ends & (figures << 1 | count.tokenRunsIn);
-  // Kept at hand: written through what `onToken` writes to, they might be taken to change.
-  const std::size_t marked = count.marked;
-  std::size_t counted = count.counted;
-  for (; tokenEnds != 0; tokenEnds &= tokenEnds - 1) {
-    const std::size_t upToEnd = marked + bitsSet(significant & ((tokenEnds & -tokenEnds) - 1));
-    onToken(static_cast<unsigned>(std::countr_zero(tokenEnds)),
-            static_cast<std::int32_t>(upToEnd - counted));
-    counted = upToEnd;
+  /// Where its first byte lies in the text: worked out only when asked, from the token
+  /// starts of the stretch it ends in, then of those before it.
+  std::uint64_t Start() const {
+    if (startsBefore != 0) return stretch + 63 - static_cast<unsigned>(std::countl_zero(startsBefore));
+    std::uint64_t place = stretch;
+    for (const MarkedStretch* marked = here; marked != first;) {
+      --marked;
+      place -= kStretchBytes;
+      if (marked->tokenStarts != 0) {
+        return place + 63 - static_cast<unsigned>(std::countl_zero(marked->tokenStarts));
+      }
+    }
+    return startedBefore;
   }
-  count = {marked + bitsSet(significant), counted, figures >> 63};
+
+  // What `Start` works from: the place of the stretch it ends in and the token starts in
+  // it before its end; the marks of the stretches before it in the same batch, from
+  // `first` to `here`; where the token that ran into the batch started.
+  std::uint64_t stretch;
+  std::uint64_t startsBefore;
+  const MarkedStretch* here;
+  const MarkedStretch* first;
+  std::uint64_t startedBefore;
+};
+
+/// Where the counting of a text stands between two pieces of it: a few numbers, whatever
+/// the length of the token that runs on from one piece into the next.
+struct TextCounter {
+  /// Which kernel counts (an index into `Kernels()`).
+  std::size_t kernel = ChosenKernel();
+  /// What the byte before the next piece is, for the rules that run from one byte to
+  /// the next: each 1 or 0.
+  struct Runs {
+    std::uint64_t inToken = 0;        // a figure: a token runs on
+    std::uint64_t leadingZeros = 0;   // one of its leading zeros
+    std::uint64_t fractionZeros = 0;  // its point, after an empty or all-zero integer
+                                      // part, or a zero between it and the first figure
+    std::uint64_t integerPart = 0;    // in its integer part, from the first figure
+  } runs;
+  std::uint64_t offset = 0;      // where the next piece starts in the text
+  std::uint64_t counted = 0;     // the significant figures of the token that runs on
+  std::uint64_t openZeros = 0;   // its zeros at the end so far, in its integer part:
+                                 // they count only if a figure or a point follows
+  std::uint64_t tokenStart = 0;  // where the last token to start so far starts
+  bool ended = false;            // the text has ended: at a NUL byte, or finished
+
+  /// The kernels this build has, the quickest first; the last is the portable one, which
+  /// runs anywhere and is the reference for the others.
+  struct KernelInfo {
+    const char* name;
+    bool (*runsHere)();  // whether the processor has what the kernel uses
+  };
+  static std::span<const KernelInfo> Kernels();
+  /// The quickest kernel the processor runs, chosen once (or the one the build is pinned
+  /// to, for testing).
+  static std::size_t ChosenKernel();
+};
+
+/// What `CountPiece` gives back: the bytes it took, and the sink as the count left it.
+template <typename Sink>
+struct Counted {
+  std::size_t taken;
+  Sink sink;
+};
+
+/// Counts the next `size` bytes of a text and hands each token that ends in them to
+/// `sink`, in order: `sink(const Token&)` returns false to stop the count there (the
+/// counter is then done with, and none of the bytes are taken). Reads only the bytes
+/// given. Whitespace (space, tab, line feed, vertical tab, form feed, carriage return)
+/// ends a token, and a NUL byte ends the text, its last token with it: takes `size`
+/// bytes, or those before the NUL. The sink is worked on as a value, kept at hand, and
+/// given back.
+template <typename Sink>
+Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink);
+
+/// Ends the text: its last token, if one runs on, is handed to `sink`.
+template <typename Sink>
+Sink FinishText(TextCounter& counter, Sink sink);
+
+#include "velmora/kernels.h"
+
+template <typename Sink>
+Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
+  switch (counter.kernel) {
+#define VELMORA_COUNT_WITH(index, kernel, name) \
+  case index:                             \
+    return kernel::CountPiece(counter, bytes, size, sink);
+    VELMORA_FOR_EACH_KERNEL(VELMORA_COUNT_WITH)
+#undef VELMORA_COUNT_WITH
+  }
+  return {0, sink};
+}
+
+template <typename Sink>
+Sink FinishText(TextCounter& counter, Sink sink) {
+  switch (counter.kernel) {
+#define VELMORA_FINISH_WITH(index, kernel, name) \
+  case index:                              \
+    return kernel::FinishText(counter, sink);
+    VELMORA_FOR_EACH_KERNEL(VELMORA_FINISH_WITH)
+#undef VELMORA_FINISH_WITH
+  }
+  return sink;
 }

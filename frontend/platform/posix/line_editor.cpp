@@ -10,11 +10,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <ios>
-#include <istream>
-#include <ostream>
-#include <streambuf>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -67,97 +65,87 @@ unsigned char DeleteOrEnd(EditLine* editor, int) {
   return libedit::kRefresh;
 }
 
-class TerminalOutput : public std::streambuf {
- public:
-  ~TerminalOutput() override {
-    WriteAll(STDOUT_FILENO, pendingPrompt.data(), pendingPrompt.size());
-  }
+// Writes the whole lines and keeps the rest for the editor to draw.
+bool WriteToTerminal(void*, const char* bytes, std::size_t size) {
+  pendingPrompt.append(bytes, size);
+  const std::size_t lines = pendingPrompt.rfind('\n') + 1;  // 0 when there is none
+  if (!WriteAll(STDOUT_FILENO, pendingPrompt.data(), lines)) return false;
+  pendingPrompt.erase(0, lines);
+  return true;
+}
 
- protected:
-  std::streamsize xsputn(const char* text, std::streamsize size) override {
-    pendingPrompt.append(text, static_cast<std::size_t>(size));
-    return size;
-  }
+// What is left of the prompt goes out when the program ends.
+void WritePendingPrompt() { WriteAll(STDOUT_FILENO, pendingPrompt.data(), pendingPrompt.size()); }
 
-  int_type overflow(int_type byte) override {
-    if (!traits_type::eq_int_type(byte, traits_type::eof())) {
-      pendingPrompt.push_back(traits_type::to_char_type(byte));
-    }
-    return traits_type::not_eof(byte);
-  }
+EditLine* editor;
+libedit::History* history;
+std::string line;          // the line last entered
+std::size_t lineRead = 0;  // how much of it has been read
 
-  // Writes the whole lines and keeps the rest.
-  int sync() override {
-    const std::size_t lines = pendingPrompt.rfind('\n') + 1;  // 0 when there is none
-    if (!WriteAll(STDOUT_FILENO, pendingPrompt.data(), lines)) return -1;
-    pendingPrompt.erase(0, lines);
+void OpenEditor() {
+  history = editline.historyInit();
+  libedit::HistEvent event;
+  editline.history(history, &event, libedit::kSetSize, 1000);
+  editor = editline.init("Velmora", stdin, stdout, stderr);
+  editline.set(editor, libedit::kEditor, "emacs");
+  // Restores the terminal before a signal ends the program.
+  editline.set(editor, libedit::kSignal, 1);
+  editline.set(editor, libedit::kPrompt, libedit::PromptFunction{Prompt});
+  editline.set(editor, libedit::kHistory, editline.history, history);
+  // As at a shell prompt: Ctrl+U deletes back to the start of the line, Ctrl+W the word
+  // before the cursor.
+  editline.set(editor, libedit::kBind, "^U", "vi-kill-line-prev", nullptr);
+  editline.set(editor, libedit::kBind, "^W", "ed-delete-prev-word", nullptr);
+  editline.set(editor, libedit::kAddFunction, "delete-or-end", "Delete a byte, or end the input",
+               libedit::KeyFunction{DeleteOrEnd});
+  editline.set(editor, libedit::kBind, "^D", "delete-or-end", nullptr);
+}
+
+void CloseEditor() {
+  editline.end(editor);
+  editline.historyEnd(history);
+  WritePendingPrompt();
+}
+
+// Hands out what is left of the line last entered.
+std::ptrdiff_t ReadLine(char* into, std::size_t room) {
+  const std::size_t size = std::min(room, line.size() - lineRead);
+  line.copy(into, size, lineRead);
+  lineRead += size;
+  return static_cast<std::ptrdiff_t>(size);
+}
+
+std::ptrdiff_t ReadEntered(void*, char* into, std::size_t room) {
+  return lineRead < line.size() ? ReadLine(into, room) : kNothingYet;
+}
+
+// Edits the next line, the prompt drawn by the editor.
+std::ptrdiff_t ReadEdited(void*, char* into, std::size_t room) {
+  if (lineRead < line.size()) return ReadLine(into, room);
+  int size = 0;
+  const char* const edited = editline.gets(editor, &size);
+  pendingPrompt.clear();  // the editor has drawn it
+  if (size < 0) return kReadFailed;
+  if (edited == nullptr || size == 0) {
+    // The end of input, typed at the prompt: the shell's prompt starts on a new line.
+    WriteAll(STDOUT_FILENO, "\n", 1);
     return 0;
   }
-};
-
-class EditedInput : public std::streambuf {
- public:
-  EditedInput() {
-    history_ = editline.historyInit();
+  line.assign(edited, static_cast<std::size_t>(size));
+  lineRead = 0;
+  if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
     libedit::HistEvent event;
-    editline.history(history_, &event, libedit::kSetSize, 1000);
-    editor_ = editline.init("Velmora", stdin, stdout, stderr);
-    editline.set(editor_, libedit::kEditor, "emacs");
-    // Restores the terminal before a signal ends the program.
-    editline.set(editor_, libedit::kSignal, 1);
-    editline.set(editor_, libedit::kPrompt, libedit::PromptFunction{Prompt});
-    editline.set(editor_, libedit::kHistory, editline.history, history_);
-    // As at a shell prompt: Ctrl+U deletes back to the start of the line, Ctrl+W the
-    // word before the cursor.
-    editline.set(editor_, libedit::kBind, "^U", "vi-kill-line-prev", nullptr);
-    editline.set(editor_, libedit::kBind, "^W", "ed-delete-prev-word", nullptr);
-    editline.set(editor_, libedit::kAddFunction, "delete-or-end", "Delete a byte, or end the input",
-                 libedit::KeyFunction{DeleteOrEnd});
-    editline.set(editor_, libedit::kBind, "^D", "delete-or-end", nullptr);
+    editline.history(history, &event, libedit::kEnter, edited);
   }
-
-  ~EditedInput() override {
-    editline.end(editor_);
-    editline.historyEnd(history_);
-  }
-
- protected:
-  int_type underflow() override {
-    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
-    int size = 0;
-    const char* const line = editline.gets(editor_, &size);
-    pendingPrompt.clear();  // the editor has drawn it
-    // A failed read is reported the way the standard buffers report it: the stream
-    // becomes bad.
-    if (size < 0) throw std::ios_base::failure("read error");
-    if (line == nullptr || size == 0) {
-      // The end of input, typed at the prompt: the shell's prompt starts on a new line.
-      WriteAll(STDOUT_FILENO, "\n", 1);
-      return traits_type::eof();
-    }
-    line_.assign(line, static_cast<std::size_t>(size));
-    if (line_.find_first_not_of(" \t\r\n") != std::string::npos) {
-      libedit::HistEvent event;
-      editline.history(history_, &event, libedit::kEnter, line);
-    }
-    setg(line_.data(), line_.data(), line_.data() + line_.size());
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  EditLine* editor_;
-  libedit::History* history_;
-  std::string line_;
-};
+  return ReadLine(into, room);
+}
 
 }  // namespace
 
-std::optional<StandardStreams> OpenLineEditor() {
+std::optional<Streams> OpenLineEditor() {
   static const bool loaded = LoadEditor();
   if (!loaded) return std::nullopt;
-  static TerminalOutput terminalOutput;
-  static EditedInput editedInput;
-  static std::ostream output(&terminalOutput);
-  static std::istream input(&editedInput);
-  return StandardStreams{input, output};
+  OpenEditor();
+  std::atexit(CloseEditor);
+  return Streams{nullptr, ReadEntered, ReadEdited, WriteToTerminal};
 }

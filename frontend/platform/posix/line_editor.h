@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "standard_streams.h"
+#include "streams.h"
 
 /// Standard input and output with lines edited as they are typed, for when both are a
 /// terminal; none where this build or this system has no line editor, and then the
-/// program reads its input as it comes. The streams live as long as the program.
-std::optional<StandardStreams> OpenLineEditor();
+/// program reads its input as it comes.
+std::optional<Streams> OpenLineEditor();

@@ -1,17 +1,13 @@
 // Kernels for x86 processors with SSE2, which every x86-64 one has, and every one that
 // runs a current 32-bit Windows: a stretch as four vectors of 16 bytes. Bits are
 // counted with POPCNT where the processor has it, in plain arithmetic where not.
+#pragma once
+
 #include <immintrin.h>
 
 #include <bit>
 
-#include "program_text.h"
-#include "reader.h"
-#include "scan_kernel.h"
 #include "target_region.h"
-#include "writer.h"
-
-namespace {
 
 VELMORA_TARGET_REGION("sse2")
 namespace sse2_stretch {
@@ -23,7 +19,7 @@ struct Stretch {
 // A flag is a byte of all ones.
 using Flags = Stretch;
 
-Stretch Load(const char* bytes) {
+inline Stretch Load(const char* bytes) {
   Stretch stretch;
   for (int i = 0; i < 4; ++i) {
     stretch.vectors[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + i);
@@ -31,7 +27,7 @@ Stretch Load(const char* bytes) {
   return stretch;
 }
 
-Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Stretch& stretch, char byte) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
     flags.vectors[i] = _mm_cmpeq_epi8(stretch.vectors[i], _mm_set1_epi8(byte));
@@ -40,7 +36,7 @@ Flags Equal(const Stretch& stretch, char byte) {
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Stretch& stretch, char low, char high) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
     const __m128i aboveLow = _mm_sub_epi8(stretch.vectors[i], _mm_set1_epi8(low));
@@ -50,13 +46,13 @@ Flags InRange(const Stretch& stretch, char low, char high) {
   return flags;
 }
 
-Flags operator|(const Flags& a, const Flags& b) {
+inline Flags operator|(const Flags& a, const Flags& b) {
   Flags flags;
   for (int i = 0; i < 4; ++i) flags.vectors[i] = _mm_or_si128(a.vectors[i], b.vectors[i]);
   return flags;
 }
 
-std::uint64_t Bits(const Flags& flags) {
+inline std::uint64_t Bits(const Flags& flags) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
     bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(flags.vectors[i]))}
@@ -72,14 +68,14 @@ namespace sse2 {
 using namespace sse2_stretch;
 
 // Without POPCNT, in plain arithmetic.
-std::size_t BitsSet(std::uint64_t bits) {
+inline std::size_t BitsSet(std::uint64_t bits) {
   bits = bits - (bits >> 1 & 0x5555555555555555);
   bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
   return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
 }
 
-#include "scan_stretches.h"
+#include "block_loop.h"
 
 }  // namespace sse2
 VELMORA_TARGET_REGION_END
@@ -89,24 +85,26 @@ namespace sse2_popcnt {
 
 using namespace sse2_stretch;
 
-std::size_t BitsSet(std::uint64_t bits) {
+inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
-#include "scan_stretches.h"
+#include "block_loop.h"
 
 }  // namespace sse2_popcnt
 VELMORA_TARGET_REGION_END
 
-bool HasSse2() {
+namespace sse2 {
+
+inline bool RunsHere() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse2");
 }
 
-bool HasSse2AndPopcnt() { return HasSse2() && __builtin_cpu_supports("popcnt"); }
+}  // namespace sse2
 
-}  // namespace
+namespace sse2_popcnt {
 
-extern const ScanKernel kSse2PopcntKernel = {"sse2-popcnt", HasSse2AndPopcnt,
-                                             sse2_popcnt::ClassifyBlock, sse2_popcnt::AnswerBlock};
-extern const ScanKernel kSse2Kernel = {"sse2", HasSse2, sse2::ClassifyBlock, sse2::AnswerBlock};
+inline bool RunsHere() { return sse2::RunsHere() && __builtin_cpu_supports("popcnt"); }
+
+}  // namespace sse2_popcnt

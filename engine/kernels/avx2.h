@@ -1,16 +1,12 @@
 // The kernel for x86 processors with AVX2 (and BMI and POPCNT, which all of them have):
 // a stretch as two vectors of 32 bytes.
+#pragma once
+
 #include <immintrin.h>
 
 #include <bit>
 
-#include "program_text.h"
-#include "reader.h"
-#include "scan_kernel.h"
 #include "target_region.h"
-#include "writer.h"
-
-namespace {
 
 VELMORA_TARGET_REGION("avx2,bmi,popcnt")
 namespace avx2 {
@@ -22,19 +18,19 @@ struct Stretch {
 // A flag is a byte of all ones.
 using Flags = Stretch;
 
-Stretch Load(const char* bytes) {
+inline Stretch Load(const char* bytes) {
   return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes) + 1)};
 }
 
-Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Stretch& stretch, char byte) {
   const __m256i bytes = _mm256_set1_epi8(byte);
   return {_mm256_cmpeq_epi8(stretch.vectors[0], bytes),
           _mm256_cmpeq_epi8(stretch.vectors[1], bytes)};
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Stretch& stretch, char low, char high) {
   Flags flags;
   for (int i = 0; i < 2; ++i) {
     const __m256i aboveLow = _mm256_sub_epi8(stretch.vectors[i], _mm256_set1_epi8(low));
@@ -44,30 +40,30 @@ Flags InRange(const Stretch& stretch, char low, char high) {
   return flags;
 }
 
-Flags operator|(const Flags& a, const Flags& b) {
+inline Flags operator|(const Flags& a, const Flags& b) {
   return {_mm256_or_si256(a.vectors[0], b.vectors[0]), _mm256_or_si256(a.vectors[1], b.vectors[1])};
 }
 
-std::uint64_t Bits(const Flags& flags) {
+inline std::uint64_t Bits(const Flags& flags) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[0]))} |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[1]))} << 32;
 }
 
-std::size_t BitsSet(std::uint64_t bits) {
+inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
-#include "scan_stretches.h"
+#include "block_loop.h"
 
 }  // namespace avx2
 VELMORA_TARGET_REGION_END
 
-bool HasAvx2() {
+namespace avx2 {
+
+inline bool RunsHere() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("popcnt");
 }
 
-}  // namespace
-
-extern const ScanKernel kAvx2Kernel = {"avx2", HasAvx2, avx2::ClassifyBlock, avx2::AnswerBlock};
+}  // namespace avx2

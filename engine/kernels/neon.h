@@ -1,17 +1,15 @@
 // The kernel for 64-bit ARM processors: a stretch as four vectors of 16 bytes. NEON is
 // part of every 64-bit ARM processor and of the baseline the compiler builds for, so this
 // kernel needs neither a target region nor a check of the processor.
+#pragma once
+
 #include <arm_neon.h>
 
 #include <bit>
 
-#include "program_text.h"
-#include "reader.h"
-#include "scan_kernel.h"
-#include "writer.h"
-
-namespace {
 namespace neon {
+
+inline bool RunsHere() { return true; }
 
 struct Stretch {
   uint8x16_t vectors[4];
@@ -20,7 +18,7 @@ struct Stretch {
 // A flag is a byte of all ones.
 using Flags = Stretch;
 
-Stretch Load(const char* bytes) {
+inline Stretch Load(const char* bytes) {
   Stretch stretch;
   for (int i = 0; i < 4; ++i) {
     stretch.vectors[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes) + 16 * i);
@@ -28,7 +26,7 @@ Stretch Load(const char* bytes) {
   return stretch;
 }
 
-Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Stretch& stretch, char byte) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
     flags.vectors[i] = vceqq_u8(stretch.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(byte)));
@@ -37,7 +35,7 @@ Flags Equal(const Stretch& stretch, char byte) {
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Stretch& stretch, char low, char high) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
     const uint8x16_t aboveLow =
@@ -47,7 +45,7 @@ Flags InRange(const Stretch& stretch, char low, char high) {
   return flags;
 }
 
-Flags operator|(const Flags& a, const Flags& b) {
+inline Flags operator|(const Flags& a, const Flags& b) {
   Flags flags;
   for (int i = 0; i < 4; ++i) flags.vectors[i] = vorrq_u8(a.vectors[i], b.vectors[i]);
   return flags;
@@ -56,7 +54,7 @@ Flags operator|(const Flags& a, const Flags& b) {
 // NEON has no instruction that gathers one bit of each byte. Each flag keeps the bit of
 // its place among eight bytes, and three rounds of pairwise sums add the eight places of
 // each run of eight bytes into one byte: byte i's flag lands in bit i of the low half.
-std::uint64_t Bits(const Flags& flags) {
+inline std::uint64_t Bits(const Flags& flags) {
   static constexpr std::uint8_t kPlaces[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                1, 2, 4, 8, 16, 32, 64, 128};
   const uint8x16_t places = vld1q_u8(kPlaces);
@@ -68,14 +66,10 @@ std::uint64_t Bits(const Flags& flags) {
   return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
 }
 
-std::size_t BitsSet(std::uint64_t bits) { return static_cast<std::size_t>(std::popcount(bits)); }
+inline std::size_t BitsSet(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
 
-#include "scan_stretches.h"
+#include "block_loop.h"
 
 }  // namespace neon
-
-bool Anywhere() { return true; }
-
-}  // namespace
-
-extern const ScanKernel kNeonKernel = {"neon", Anywhere, neon::ClassifyBlock, neon::AnswerBlock};

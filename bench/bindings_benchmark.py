@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Times the Python and JavaScript modules against the program on the corpus that
+throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, a
+Python loop calling count on each token of the corpus split, and node's countAll on it as
+a string, each beside the program reading the same bytes from a file. Runs interleaved,
+in one sitting; medians, and ratios to the program.
+
+Usage: python bindings_benchmark.py PROGRAM [--node-folder DIR] [--megabytes 50]
+                                            [--runs 5] [--work DIR]
+
+Run it with a Python that has the velmora wheel installed. With --node-folder, node
+imports velmora from DIR (where the npm package is installed).
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import velmora
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from throughput import run_once, write_corpus  # noqa: E402
+
+# Reads the corpus once, then times countAll on it each time a line comes in.
+NODE_TIMER = """
+import { readFileSync } from "node:fs";
+import { createInterface } from "node:readline";
+import { countAll } from "velmora";
+const text = readFileSync(process.argv[1], "utf8");
+for await (const _ of createInterface({ input: process.stdin })) {
+  const start = performance.now();
+  const counts = countAll(text);
+  const seconds = (performance.now() - start) / 1000;
+  console.log(JSON.stringify([seconds, counts.length, counts.reduce((a, b) => a + b, 0)]));
+}
+"""
+
+
+def timed(function, *args):
+    start = time.perf_counter()
+    result = function(*args)
+    return time.perf_counter() - start, result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--node-folder", help="where the npm package is installed")
+    parser.add_argument("--megabytes", type=int, default=50)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--work", help="folder for the corpus (default: a temporary one)")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(dir=options.work) as work:
+        corpus = os.path.join(work, "corpus.txt")
+        size, tokens = write_corpus(corpus, options.megabytes)
+        with open(corpus, "rb") as file:
+            data = file.read()
+        text = data.decode()
+        print(f"corpus: {size / 1e6:.1f} MB, {tokens} tokens (and the word exit, which the "
+              f"modules count and the program stops at)")
+
+        node = None
+        if options.node_folder:
+            node = subprocess.Popen(["node", "--input-type=module", "-e", NODE_TIMER, corpus],
+                                    cwd=options.node_folder, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, text=True)
+
+        def node_count_all():
+            node.stdin.write("\n")
+            node.stdin.flush()
+            seconds, count, total = json.loads(node.stdout.readline())
+            return seconds, (count, total)
+
+        runs = {
+            "program": lambda: (run_once([options.program], corpus), None),
+            "count_all(bytes)": lambda: timed(velmora.count_all, data),
+            "count_all(str)": lambda: timed(velmora.count_all, text),
+            "count per token": lambda: timed(
+                lambda: [velmora.count(token) for token in data.split()]),
+        }
+        if node:
+            runs["node countAll"] = node_count_all
+        times = {name: [] for name in runs}
+        answers = {}
+        for _ in range(options.runs):  # interleaved, so that load on the machine hits all alike
+            for name, run in runs.items():
+                seconds, answer = run()
+                times[name].append(seconds)
+                answers[name] = answer
+        if node:
+            node.stdin.close()
+            node.wait()
+
+        # All of them answered alike: as many tokens (the modules count "exit" too), and
+        # the same counts.
+        counts = velmora.count_all(data)
+        assert list(answers["count per token"]) == list(counts)
+        if node:
+            assert answers["node countAll"] == (len(counts), sum(counts))
+
+        medians = {name: statistics.median(values) for name, values in times.items()}
+        program = medians["program"]
+        for name, median in medians.items():
+            print(f"{name:18} median {median * 1000:8.1f} ms  {size / median / 1e6:7.1f} MB/s  "
+                  f"{median / program:6.2f}x the program")
+        print(f"count per token / count_all(bytes): "
+              f"{medians['count per token'] / medians['count_all(bytes)']:.1f}")
+
+
+if __name__ == "__main__":
+    main()

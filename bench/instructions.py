@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Counts the program's instructions per token on a corpus, by step, with callgrind:
+classification (the kernel's vector or word code), marking (the rules on each stretch),
+answering (each token's count and answer), scans (the stop word's letter and NUL, the C
+library's memchr) and the rest (start-up, reading and writing). Build the program with
+debug information (the bench preset does) so that each instruction has its source file.
+
+Usage: instructions.py PROGRAM [--megabytes 2] [--work DIR]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from throughput import write_corpus  # noqa: E402
+
+STEPS = ("classification", "marking", "answering", "scans", "rest")
+
+
+def step_of(source, function):
+    """The step an instruction of `function`, from `source`, belongs to."""
+    if "memchr" in source or "memchr" in function:
+        return "scans"
+    if "MarkBatch" in function:
+        kernel_code = re.search(r"(kernels/|intrin\.h)", source)
+        return "classification" if kernel_code else "marking"
+    if "CountPiece" in function or "CountBatch" in function:
+        return "answering"
+    return "rest"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    parser.add_argument("--megabytes", type=float, default=2)
+    parser.add_argument("--work")
+    arguments = parser.parse_args()
+    with tempfile.TemporaryDirectory(dir=arguments.work) as work:
+        corpus = os.path.join(work, "corpus.txt")
+        _, tokens = write_corpus(corpus, arguments.megabytes)
+        out = os.path.join(work, "callgrind.out")
+        with open(corpus, "rb") as stdin:
+            subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                            arguments.program], stdin=stdin, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+        report = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", out],
+                                capture_output=True, text=True, check=True).stdout
+    counts = dict.fromkeys(STEPS, 0)
+    total = 0
+    for line in report.splitlines():
+        match = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(.*?):(.*)$", line)
+        if not match:
+            continue
+        instructions = int(match.group(1).replace(",", ""))
+        if match.group(2) == "PROGRAM TOTALS":
+            continue
+        counts[step_of(match.group(2), match.group(3))] += instructions
+        total += instructions
+    print(f"{tokens} tokens, {total} instructions")
+    for step in STEPS:
+        print(f"{step:15} {counts[step] / tokens:6.1f} per token")
+    print(f"{'all':15} {total / tokens:6.1f} per token")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,198 @@
+// The velmora package as installed from its tarball, against the console program and the
+// plain count: every answer must be the program's, byte for byte.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import * as velmora from "velmora";
+import { count, countAll, explain, isSignificant, places } from "velmora";
+
+import { plainExplain, programCounts, randomFrom, source, table } from "./oracle.mjs";
+
+const encoder = new TextEncoder();
+const separators = [" ", "\t", "\n", "\v", "\f", "\r"];
+const join = (tokens, separator) => tokens.join(separator);
+
+test("installed from the tarball, named by the release", () => {
+  const installed = path.join(process.cwd(), "node_modules", "velmora");
+  const manifest = JSON.parse(readFileSync(path.join(installed, "package.json"), "utf8"));
+  const release = readFileSync(path.join(source, "CMakeLists.txt"), "utf8");
+  const number = release.match(/project\(Velmora VERSION ([0-9.]+)/)[1];
+  const word = release.match(/set\(VELMORA_PRERELEASE *([A-Za-z0-9]*)\)/)[1];
+  assert.equal(manifest.version, word ? `${number}-${word}` : number);
+  assert.equal(path.basename(process.env.VELMORA_TARBALL), `velmora-${manifest.version}.tgz`);
+  assert.equal(velmora.version, word ? `${number} ${word[0].toUpperCase()}${word.slice(1)}` : number);
+  assert.deepEqual(manifest.dependencies ?? {}, {});
+  // One module and its declarations, which name everything it exports.
+  const declarations = readFileSync(path.join(installed, "velmora.d.ts"), "utf8");
+  const declared = [...declarations.matchAll(/^export declare (?:const|function) (\w+)/gm)]
+      .map((match) => match[1]);
+  assert.deepEqual(declared.sort(), Object.keys(velmora).sort());
+});
+
+for (const [rule, tokens] of Object.entries(table)) {
+  test(`counting table: ${rule}`, () => {
+    const bytes = tokens.map((token) => encoder.encode(token));
+    const expected = programCounts(join(tokens, "\n") + "\n");
+    assert.deepEqual(tokens.map(count), expected);
+    assert.deepEqual(bytes.map(count), expected);
+    assert.deepEqual(Array.from(countAll(join(tokens, " "))), expected);
+    assert.deepEqual(Array.from(countAll(encoder.encode(join(tokens, "\t")))), expected);
+    tokens.forEach((token, i) => {
+      // Why each byte counts, as the plain rules say; a string's units as their first byte.
+      const plain = plainExplain(bytes[i]);
+      assert.deepEqual(Array.from(explain(bytes[i])), plain.reasons, token);
+      const reasons = explain(token);
+      assert.equal(reasons.length, token.length);
+      let byte = 0;
+      let significantBytes = 0;
+      for (let unit = 0; unit < token.length; ++unit) {
+        const codePoint = token.codePointAt(unit);
+        const size = encoder.encode(String.fromCodePoint(codePoint)).length;
+        assert.equal(reasons[unit], plain.reasons[byte], `${token}, unit ${unit}`);
+        if (isSignificant(reasons[unit])) significantBytes += size;
+        if (codePoint > 0xffff) assert.equal(reasons[++unit], plain.reasons[byte]);
+        byte += size;
+      }
+      assert.equal(significantBytes, plain.count, token);
+    });
+  });
+}
+
+// What tokens are made of: zeros and points most, as the rules turn on them, other
+// figures, and characters of two, three and four bytes, one of them a space to people but
+// not to the program.
+const figures = [..."0000..159-e+é€😀\u00a0\u2003"];
+
+// A text of `tokens` tokens between runs of separators, with each token's place in its
+// UTF-16 units.
+function randomText({ random, below, pick }, alphabet, tokens) {
+  let text = "";
+  const placesOf = [];
+  for (let token = 0; token < tokens; ++token) {
+    if (token > 0 || random() < 0.3) {
+      const run = pick([1, 1, 2, 70]);
+      for (let i = 0; i < run; ++i) text += pick(separators);
+    }
+    const length = pick([1, 2, 3, 5, 8, 13, 64, 65, 200, 3000]);
+    const repeated = random() < 0.2 ? pick(alphabet) : null;
+    const start = text.length;
+    for (let i = 0; i < length; ++i) text += repeated ?? pick(alphabet);
+    placesOf.push([start, text.length]);
+  }
+  return { text, placesOf };
+}
+
+test("random texts: counts and places, as a string and as bytes", () => {
+  for (let seed = 0; seed < 6; ++seed) {
+    const generator = randomFrom(seed);
+    const { text, placesOf } = randomText(generator, figures, 1 + generator.below(400));
+    const bytes = encoder.encode(text);
+    const expected = programCounts(bytes);
+    const counts = countAll(text);
+    assert.ok(counts instanceof Int32Array);
+    assert.deepEqual(Array.from(counts), expected, `seed ${seed}`);
+    assert.deepEqual(Array.from(countAll(bytes)), expected);
+    assert.deepEqual(Array.from(countAll(bytes.buffer)), expected);
+    assert.deepEqual(Array.from(countAll(new DataView(bytes.buffer))), expected);
+    const inUnits = places(text);
+    assert.deepEqual(Array.from(inUnits.starts, (start, i) => [start, inUnits.ends[i]]), placesOf);
+    assert.deepEqual(Array.from(inUnits.counts), expected);
+    const inBytes = places(bytes);
+    assert.deepEqual(
+        Array.from(inBytes.starts, (start, i) => bytes.subarray(start, inBytes.ends[i])),
+        placesOf.map(([start, end]) => encoder.encode(text.slice(start, end))));
+  }
+});
+
+test("random bytes, UTF-8 or not, are counted as bytes", () => {
+  for (let seed = 100; seed < 103; ++seed) {
+    const generator = randomFrom(seed);
+    const alphabet = [];
+    for (let byte = 1; byte < 256; ++byte) {
+      if (!separators.includes(String.fromCharCode(byte))) alphabet.push(byte);
+    }
+    const chunks = [];
+    const tokens = [];
+    for (let token = 0; token < 300; ++token) {
+      const length = generator.pick([1, 2, 3, 5, 8, 13, 64, 65, 200]);
+      const bytes = Uint8Array.from({ length }, () => generator.pick(alphabet));
+      tokens.push(bytes);
+      chunks.push(bytes, encoder.encode(generator.pick(separators)));
+    }
+    const text = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+    chunks.reduce((at, chunk) => (text.set(chunk, at), at + chunk.length), 0);
+    assert.deepEqual(Array.from(countAll(text)), programCounts(text), `seed ${seed}`);
+    for (const token of tokens) {
+      const plain = plainExplain(token);
+      assert.equal(count(token), plain.count);
+      assert.deepEqual(Array.from(explain(token)), plain.reasons);
+    }
+  }
+});
+
+test("a text longer than the pieces it is counted in, tokens across their ends", () => {
+  // Pieces of a mebibyte: tokens of every length cross them, in strings of one, two,
+  // three and four bytes to a character.
+  const generator = randomFrom(7);
+  const tokens = [];
+  let size = 0;
+  while (size < 3.5e6) {
+    const token = generator.pick(["1.0", "0.00é5", "€1200", "😀0.0"]).repeat(1 + generator.below(3000));
+    tokens.push(token);
+    size += encoder.encode(token).length + 1;
+  }
+  const text = tokens.join(" ");
+  const expected = programCounts(text);
+  assert.deepEqual(Array.from(countAll(text)), expected);
+  const found = places(text);
+  assert.deepEqual(Array.from(found.starts, (start, i) => text.slice(start, found.ends[i])), tokens);
+});
+
+test("every kind of whitespace separates; its look-alikes are figures", () => {
+  for (const separator of separators) {
+    const text = `${separator}1.0${separator.repeat(3)}00.20${separator}`;
+    assert.deepEqual(Array.from(countAll(text)), programCounts(text));
+    assert.equal(countAll(text).length, 2);
+  }
+  const lookAlikes = "1\x1c0 1\x1f0 1\x7f0 1\x850 1\u00a00 1\u20280 1\u30000 1\ufeff0 1\x080";
+  assert.deepEqual(Array.from(countAll(lookAlikes)), programCounts(lookAlikes));
+  assert.equal(countAll(lookAlikes).length, 9);
+});
+
+test("a NUL byte ends the text; in a token given alone it is a figure", () => {
+  for (const text of ["12\u000034 5", "\u0000 1", "1 2.0\u0000", "0.50 \u0000\u0000 7", "1\n\u0000"]) {
+    assert.deepEqual(Array.from(countAll(text)), programCounts(text), JSON.stringify(text));
+    assert.deepEqual(Array.from(countAll(encoder.encode(text))), programCounts(text));
+    assert.deepEqual(Array.from(places(text).counts), programCounts(text));
+  }
+  for (const token of ["1\u00000", "\u0000", "0 0.0\t5", " 00", "1\r\n", "0.\u00000", "exit"]) {
+    assert.equal(count(token), plainExplain(encoder.encode(token)).count, JSON.stringify(token));
+  }
+  // "exit" is a token like any other: stopping at it is the program's rule.
+  assert.deepEqual(Array.from(countAll("1 exit 2")), [1, count("exit"), 1]);
+});
+
+test("empty texts and tokens", () => {
+  for (const empty of ["", new Uint8Array(0), " \n\t", "\u0000 1"]) {
+    assert.deepEqual(countAll(empty), new Int32Array(0));
+    assert.deepEqual(places(empty),
+                     { starts: new Float64Array(0), ends: new Float64Array(0), counts: new Int32Array(0) });
+  }
+  assert.equal(count(""), 0);
+  assert.deepEqual(explain(""), new Uint8Array(0));
+});
+
+test("other types are refused clearly", () => {
+  for (const [name, call] of Object.entries({ count, countAll, places, explain })) {
+    for (const [value, kind] of [[5, "number"], [null, "null"], [undefined, "undefined"],
+                                 [["1"], "Array"], [{}, "Object"], [5n, "bigint"]]) {
+      assert.throws(() => call(value), {
+        name: "TypeError",
+        message: `${name}() takes a string or bytes (a Uint8Array, another ArrayBufferView or an ArrayBuffer), not ${kind}`,
+      });
+    }
+  }
+});

@@ -1,0 +1,57 @@
+/** Text to count: a string (counted on its UTF-8 bytes) or bytes, counted as they are. */
+export type Text = string | ArrayBufferView | ArrayBuffer;
+
+/** Why a character of a token counts or not (from explain). */
+export declare const Reason: Readonly<{
+  /** Counts: a digit, zeros between or after figures too. */
+  DIGIT: 1;
+  /** Counts: any other character, as typed: a sign, a letter, an exponent, a second point. */
+  OTHER: 2;
+  /** Does not count: a zero before the first figure. */
+  LEADING_ZERO: 3;
+  /** Does not count: a zero after the point and before the first figure, the part before
+   * the point empty or zero. */
+  ZERO_AFTER_POINT: 4;
+  /** Does not count: a trailing zero of a whole number. */
+  TRAILING_ZERO: 5;
+  /** Does not count: the first point. */
+  POINT: 6;
+}>;
+export type Reason = (typeof Reason)[keyof typeof Reason];
+
+/** Every token of a text: where each starts and ends, and its count. */
+export interface Places {
+  /** Offsets in UTF-16 units of a string (text.slice(start, end) is the token), in bytes
+   * otherwise. */
+  starts: Float64Array;
+  ends: Float64Array;
+  counts: Int32Array;
+}
+
+/** The engine's version, as people read it: "2.0.1 Beta". */
+export declare const version: string;
+
+/**
+ * The number of significant figures in one token. Every character belongs to the token,
+ * whitespace and NUL too.
+ * @throws TypeError for anything but a string or bytes
+ */
+export declare function count(token: Text): number;
+
+/**
+ * The counts of every token of a text, split as the program splits its input: space, tab,
+ * line feed, vertical tab, form feed and carriage return separate tokens, and a NUL byte
+ * ends the text.
+ * @throws TypeError for anything but a string or bytes
+ */
+export declare function countAll(text: Text): Int32Array;
+
+/** Every token of a text, with its place and its count. */
+export declare function places(text: Text): Places;
+
+/** Why each character of a token counts or not: one Reason for each UTF-16 unit of a
+ * string, for each byte otherwise. */
+export declare function explain(token: Text): Uint8Array;
+
+/** Whether a character with `reason` is a significant figure. */
+export declare function isSignificant(reason: number): boolean;

@@ -1,0 +1,206 @@
+// velmora: how many significant figures a number has, counted on its bytes exactly as
+// typed, by the Velmora program's own engine built to WebAssembly. This part only hands
+// the engine bytes and reads its answers: every rule is the engine's.
+//
+// It follows the engine's module (VelmoraEngine) in one file, the WebAssembly in it, so
+// that it loads in node and in a browser without fetching anything.
+
+const engine = await VelmoraEngine({ wasmBinary: VELMORA_WASM_BINARY });
+const encoder = new TextEncoder();
+
+/** Why a character of a token counts or not: velmora_reason in velmora/velmora.h. */
+export const Reason = Object.freeze({
+  DIGIT: 1,             // counts: a digit, zeros between or after figures too
+  OTHER: 2,             // counts: any other character, as typed
+  LEADING_ZERO: 3,      // does not count: a zero before the first figure
+  ZERO_AFTER_POINT: 4,  // does not count: a zero after the point, before the first figure,
+                        // the part before the point empty or zero
+  TRAILING_ZERO: 5,     // does not count: a trailing zero of a whole number
+  POINT: 6,             // does not count: the first point
+});
+
+/** Whether a character with `reason` (from explain) is a significant figure. */
+export function isSignificant(reason) {
+  return reason === Reason.DIGIT || reason === Reason.OTHER;
+}
+
+/** The engine's version, as people read it: "2.0.1 Beta". */
+export const version = (() => {
+  const at = engine._velmora_version();
+  const end = engine.HEAPU8.indexOf(0, at);
+  return new TextDecoder().decode(engine.HEAPU8.subarray(at, end));
+})();
+
+// A text's bytes: a string's UTF-8 (as TextEncoder writes it), or the bytes given.
+function bytesOf(value, name) {
+  if (typeof value === "string") return null;
+  if (value instanceof Uint8Array) return value;
+  if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  const kind = value === null ? "null" : typeof value === "object" ? value.constructor?.name ?? "object" : typeof value;
+  throw new TypeError(`${name}() takes a string or bytes (a Uint8Array, another ArrayBufferView ` +
+                      `or an ArrayBuffer), not ${kind}`);
+}
+
+// Writes the next piece of `text` at the engine's room; returns how many bytes it wrote
+// and how much of the text it took (UTF-16 units of a string, bytes otherwise).
+function writePiece(text, bytes, from, room, roomBytes) {
+  if (bytes !== null) {
+    const piece = bytes.subarray(from, from + roomBytes);
+    engine.HEAPU8.set(piece, room);
+    return [piece.length, piece.length];
+  }
+  // Three bytes at most for each unit; a pair of surrogates is not cut in two.
+  let end = Math.min(text.length, from + Math.floor(roomBytes / 3));
+  const last = text.charCodeAt(end - 1);
+  if (end < text.length && last >= 0xd800 && last <= 0xdbff) --end;
+  const { read, written } =
+      encoder.encodeInto(text.substring(from, end), engine.HEAPU8.subarray(room, room + roomBytes));
+  return [written, read];
+}
+
+// An Int32Array or Float64Array that grows as the answers come.
+function grown(Kind) {
+  let items = new Kind(1024);
+  let size = 0;
+  return {
+    add(more) {
+      if (size + more.length > items.length) {
+        const larger = new Kind(Math.max(2 * items.length, size + more.length));
+        larger.set(items.subarray(0, size));
+        items = larger;
+      }
+      items.set(more, size);
+      size += more.length;
+    },
+    done: () => items.slice(0, size),
+  };
+}
+
+// Counts every token of a text through the engine's stream, a piece at a time: its
+// counts, and with `withPlaces` the byte offsets of its starts and ends.
+function countText(text, name, withPlaces) {
+  const bytes = bytesOf(text, name);
+  if (!engine._StartText(withPlaces)) throw new RangeError("no memory to count the text");
+  const counts = grown(Int32Array);
+  const starts = withPlaces ? grown(Float64Array) : null;
+  const ends = withPlaces ? grown(Float64Array) : null;
+  const take = (answersAt) => {
+    const [taken, tokens, countsAt, placesAt] = engine.HEAPU32.subarray(answersAt >> 2, (answersAt >> 2) + 4);
+    counts.add(engine.HEAP32.subarray(countsAt >> 2, (countsAt >> 2) + tokens));
+    if (withPlaces) {
+      // Each place is two 64-bit words, each read as two 32-bit halves, low first.
+      const words = engine.HEAPU32.subarray(placesAt >> 2, (placesAt >> 2) + 4 * tokens);
+      const from = new Float64Array(tokens);
+      const to = new Float64Array(tokens);
+      for (let i = 0; i < tokens; ++i) {
+        from[i] = words[4 * i] + words[4 * i + 1] * 2 ** 32;
+        to[i] = words[4 * i + 2] + words[4 * i + 3] * 2 ** 32;
+      }
+      starts.add(from);
+      ends.add(to);
+    }
+    return taken;
+  };
+  const room = engine._PieceRoom();
+  const roomBytes = engine._PieceBytes();
+  const length = bytes === null ? text.length : bytes.length;
+  for (let from = 0; from < length;) {
+    const [written, read] = writePiece(text, bytes, from, room, roomBytes);
+    if (take(engine._FeedPiece(written)) < written) break;  // a NUL byte ends the text
+    from += read;
+  }
+  take(engine._FinishText());
+  return { counts: counts.done(), starts: starts?.done(), ends: ends?.done() };
+}
+
+/**
+ * The counts of every token of `text` (a string, counted on its UTF-8 bytes, or bytes), as
+ * the program splits its input: space, tab, line feed, vertical tab, form feed and carriage
+ * return separate tokens, and a NUL byte ends the text.
+ */
+export function countAll(text) {
+  return countText(text, "countAll", false).counts;
+}
+
+// The byte offsets of a string's places as offsets in its UTF-16 units, so that
+// text.slice(start, end) is the token: one walk along the string, the offsets in order.
+function unitsOf(text, byteOffsets) {
+  let unit = 0;
+  let byte = 0;
+  for (let i = 0; i < byteOffsets.length; ++i) {
+    while (byte < byteOffsets[i]) {
+      const code = text.charCodeAt(unit);
+      if (code < 0x80) {
+        byte += 1;
+      } else if (code < 0x800) {
+        byte += 2;
+      } else if (code >= 0xd800 && code <= 0xdbff && unit + 1 < text.length &&
+                 (text.charCodeAt(unit + 1) & 0xfc00) === 0xdc00) {
+        byte += 4;
+        ++unit;
+      } else {
+        byte += 3;
+      }
+      ++unit;
+    }
+    byteOffsets[i] = unit;
+  }
+  return byteOffsets;
+}
+
+/**
+ * Every token of `text`: where it starts and ends (UTF-16 units of a string, so that
+ * text.slice(start, end) is the token; bytes otherwise) and its count.
+ */
+export function places(text) {
+  const answers = countText(text, "places", true);
+  if (typeof text === "string") {
+    const offsets = new Float64Array(2 * answers.counts.length);
+    answers.starts.forEach((start, i) => { offsets[2 * i] = start; });
+    answers.ends.forEach((end, i) => { offsets[2 * i + 1] = end; });
+    unitsOf(text, offsets);
+    answers.starts = offsets.filter((_, i) => i % 2 === 0);
+    answers.ends = offsets.filter((_, i) => i % 2 === 1);
+  }
+  return answers;
+}
+
+// Writes a whole token at the engine's room; returns its bytes' offset and length.
+function writeToken(token, name) {
+  const bytes = bytesOf(token, name) ?? encoder.encode(token);
+  const room = engine._TokenRoom(bytes.length);  // may grow the memory, and with it HEAPU8
+  engine.HEAPU8.set(bytes, room);
+  return [room, bytes.length];
+}
+
+/**
+ * The number of significant figures in one token (a string, counted on its UTF-8 bytes,
+ * or bytes). Every character belongs to the token, whitespace and NUL too.
+ */
+export function count(token) {
+  const [, size] = writeToken(token, "count");
+  return engine._CountToken(size, false);
+}
+
+/**
+ * Why each character of `token` counts or not (a Reason): one for each UTF-16 unit of a
+ * string (both units of a pair alike), for each byte otherwise.
+ */
+export function explain(token) {
+  const [room, size] = writeToken(token, "explain");
+  engine._CountToken(size, true);
+  const byteReasons = engine.HEAPU8.slice(room + size, room + 2 * size);
+  if (typeof token !== "string") return byteReasons;
+  // A character has the reason of its first byte: only '0' and '.', each one byte, have
+  // reasons of their own, and the bytes of any other character are alike.
+  const reasons = new Uint8Array(token.length);
+  let unit = 0;
+  byteReasons.forEach((reason, at) => {
+    const byte = engine.HEAPU8[room + at];
+    if ((byte & 0xc0) === 0x80) return;
+    reasons[unit++] = reason;
+    if (byte >= 0xf0) reasons[unit++] = reason;
+  });
+  return reasons;
+}

@@ -1,0 +1,92 @@
+// The JavaScript module's way into the C interface (velmora/velmora.h). A text is counted
+// through a stream, a piece at a time written at PieceRoom, so that the module's memory
+// stays the same size however long the text or its tokens; each piece's answers are read
+// back before the next is written. A token to count or explain whole is written at
+// TokenRoom.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "velmora/velmora.h"
+
+namespace {
+
+constexpr std::uint32_t kPieceBytes = 1 << 20;
+
+// What the module reads back after each piece, as 32-bit words: how many of its bytes
+// were taken (all, or those before a NUL byte, which ends the text), and the tokens that
+// ended in it: their counts, and their places (as pairs of 64-bit words) when asked for.
+struct PieceAnswers {
+  std::uint32_t taken;
+  std::uint32_t tokens;
+  const std::int32_t* counts;
+  const velmora_place* places;
+};
+
+std::vector<char> piece(kPieceBytes);
+std::vector<std::int32_t> counts;
+std::vector<velmora_place> places;
+velmora_stream* stream = nullptr;
+PieceAnswers answers;
+std::vector<std::uint8_t> token;  // the token's bytes, then room for their reasons
+
+void TakeTokens(void*, const std::int32_t* handed, const velmora_place* placesHanded,
+                std::size_t tokens) {
+  counts.insert(counts.end(), handed, handed + tokens);
+  if (placesHanded != nullptr) places.insert(places.end(), placesHanded, placesHanded + tokens);
+}
+
+const PieceAnswers* Answers(std::size_t taken) {
+  answers = {static_cast<std::uint32_t>(taken), static_cast<std::uint32_t>(counts.size()),
+             counts.data(), places.data()};
+  return &answers;
+}
+
+}  // namespace
+
+extern "C" {
+
+/// Where each piece of a text is written, and how many bytes it holds.
+char* PieceRoom() { return piece.data(); }
+std::uint32_t PieceBytes() { return kPieceBytes; }
+
+/// Starts a text, its places given too when `withPlaces`. Returns false when there is
+/// no memory for it.
+bool StartText(bool withPlaces) {
+  velmora_stream_free(stream);
+  stream = velmora_stream_create(TakeTokens, nullptr, withPlaces ? VELMORA_PLACES : 0);
+  return stream != nullptr;
+}
+
+/// Counts the next `size` bytes written at PieceRoom.
+const PieceAnswers* FeedPiece(std::uint32_t size) {
+  counts.clear();
+  places.clear();
+  return Answers(velmora_stream_feed(stream, piece.data(), size));
+}
+
+/// Ends the text: its last token is counted.
+const PieceAnswers* FinishText() {
+  counts.clear();
+  places.clear();
+  velmora_stream_finish(stream);
+  velmora_stream_free(stream);
+  stream = nullptr;
+  return Answers(0);
+}
+
+/// Room for a token of `size` bytes, and after it for the reason of each byte.
+std::uint8_t* TokenRoom(std::uint32_t size) {
+  token.resize(2 * static_cast<std::size_t>(size) + 1);
+  return token.data();
+}
+
+/// The count of the `size` bytes written at TokenRoom; with `explain`, also the reason of
+/// each, written after them.
+std::int32_t CountToken(std::uint32_t size, bool explain) {
+  const char* bytes = reinterpret_cast<const char*>(token.data());
+  return explain ? velmora_explain(bytes, size, token.data() + size) : velmora_count(bytes, size);
+}
+
+}  // extern "C"

@@ -1,0 +1,221 @@
+// The block loop, written once for every processor. A piece is taken a batch of stretches
+// at a time, in two steps: each stretch classified and marked by the rules, then each
+// token that ends in them counted and handed to the sink. Each scan kernel includes this
+// inside a namespace of its own, built for its processor, after defining:
+//   Stretch Load(const char* bytes)           the 64 bytes from `bytes`;
+//   Flags Equal(const Stretch&, char byte)    a flag on each byte equal to `byte`;
+//   Flags InRange(const Stretch&, char low, char high)
+//                                             a flag on each byte from `low` to `high`;
+//   Flags operator|(const Flags&, const Flags&);
+//   std::uint64_t Bits(const Flags&)          the flags as a mask, byte i's in bit i;
+//   std::size_t BitsSet(std::uint64_t bits)   how many of `bits` are set.
+// It has no include guard: a file that builds several kernels includes it once for each.
+
+using stretch_rules::Mask;
+using stretch_rules::StretchMasks;
+
+// Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
+// return. (A NUL byte ends the text: the piece is cut there before it is classified.)
+inline StretchMasks Classify(const char* bytes) {
+  const Stretch stretch = Load(bytes);
+  return {Bits(Equal(stretch, ' ') | InRange(stretch, '\t', '\r')), Bits(Equal(stretch, '0')),
+          Bits(Equal(stretch, '.'))};
+}
+
+// Where the marking stands between two stretches: a part of the counter's state, copied
+// out to where it can be kept in registers.
+struct MarkState {
+  TextCounter::Runs runs;
+  std::uint64_t openZeros;
+
+  explicit MarkState(const TextCounter& counter)
+      : runs(counter.runs), openZeros(counter.openZeros) {}
+  void Into(TextCounter& counter) const {
+    counter.runs = runs;
+    counter.openZeros = openZeros;
+  }
+};
+
+// Marks one stretch. Only its last `bytes` bytes are the text's: bytes before them stand
+// for the text before, as it went on.
+[[gnu::always_inline]] inline void MarkStretch(const StretchMasks& stretch, unsigned bytes,
+                                               MarkState& count, MarkedStretch& marked) {
+  // Zeros left open at the end of the last stretch were trailing zeros if the token's
+  // next byte that is not a zero ends it; they count if it is a figure or a point.
+  marked.reopened = 0;
+  if (count.openZeros != 0) [[unlikely]] {
+    const Mask nonZeros = ~stretch.zeros;
+    if (nonZeros != 0) {
+      if ((nonZeros & -nonZeros & stretch.ends) == 0) marked.reopened = count.openZeros;
+      count.openZeros = 0;
+    }
+  }
+  const stretch_rules::StretchMarks marks = stretch_rules::MarkStretch(stretch, count.runs);
+  const Mask textBytes = ~Mask{0} << (kStretchBytes - bytes);
+  const Mask openZeros = marks.integerZeros & textBytes;
+  if (openZeros >> 63 != 0) [[unlikely]] {
+    count.openZeros += static_cast<unsigned>(std::countl_one(openZeros));
+  }
+  marked.tokenEnds = marks.tokenEnds;
+  marked.significant = marks.significant & textBytes;
+  marked.tokenStarts = marks.tokenStarts;
+}
+
+// Counts the tokens that end in one marked stretch and hands them to `sink`: a token's
+// count is the number of its bytes that count, those before its end not counted yet.
+// False when the sink stops.
+template <typename Sink>
+[[gnu::always_inline]] inline bool CountStretch(const MarkedStretch* firstInBatch,
+                                                const MarkedStretch& marked, std::uint64_t place,
+                                                std::uint64_t startedBefore,
+                                                std::uint64_t& runningCount, Sink& sink) {
+  Mask counted = ~marked.significant;
+  Mask ends = marked.tokenEnds;
+  runningCount += marked.reopened;
+  if (ends != 0) {
+    // The first token to end here may have begun before the stretch: its figures so far
+    // come with it, and it alone can have more than 64.
+    Mask beforeEnd = (ends - 1) & ~ends;
+    const std::uint64_t first = runningCount + BitsSet(beforeEnd & ~counted);
+    counted |= beforeEnd;
+    const auto firstToken = [&](std::int32_t count) {
+      return Token{place + static_cast<unsigned>(std::countr_zero(ends)),
+                   count,
+                   place,
+                   marked.tokenStarts & beforeEnd,
+                   &marked,
+                   firstInBatch,
+                   startedBefore};
+    };
+    // Handed over in two places: where it counts at most 64, as all the others do, the
+    // sink may know it.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    if (first <= 64 ? !sink(firstToken(static_cast<std::int32_t>(first)))
+                    : !sink(firstToken(static_cast<std::int32_t>(std::min(first, kLargest))))) {
+      return false;
+    }
+    for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
+      beforeEnd = (ends - 1) & ~ends;
+      const auto tokenCount = static_cast<std::int32_t>(BitsSet(beforeEnd & ~counted));
+      counted |= beforeEnd;
+      if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)), tokenCount, place,
+                      marked.tokenStarts & beforeEnd, &marked, firstInBatch, startedBefore})) {
+        return false;
+      }
+    }
+    runningCount = 0;
+  }
+  // What is left is the token that runs on.
+  runningCount += BitsSet(~counted);
+  return true;
+}
+
+// How many stretches are marked before their tokens are counted: few enough that their
+// marks stay at hand, enough that each step runs long with its own values in registers.
+inline constexpr std::size_t kBatchStretches = 16;
+
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
+// of its own, so that the values it works with keep to registers.)
+[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+                                        std::size_t stretches, MarkedStretch* batch) {
+  MarkState state(counter);
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
+    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
+  }
+  state.Into(counter);
+}
+
+// Counts the tokens that end in `marked` stretches of a batch, the first at `place`; false
+// when the sink stops.
+template <typename Sink>
+[[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
+                                              std::uint64_t place, TextCounter& count, Sink& sink) {
+  std::uint64_t runningCount = count.counted;
+  for (std::size_t i = 0; i < marked; ++i) {
+    if (!CountStretch(batch, batch[i], place + i * kStretchBytes, count.tokenStart, runningCount,
+                      sink)) {
+      return false;
+    }
+  }
+  count.counted = runningCount;
+  // Where the last token to start in the batch starts, for a token that runs on.
+  for (std::size_t i = marked; i-- > 0;) {
+    if (batch[i].tokenStarts != 0) {
+      count.tokenStart = place + i * kStretchBytes + 63 -
+                         static_cast<unsigned>(std::countl_zero(batch[i].tokenStarts));
+      break;
+    }
+  }
+  return true;
+}
+
+// Counts the stretches of the text's next `size` bytes; false when the sink stops.
+template <typename Sink>
+[[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,
+                                                  std::size_t size, Sink& sink) {
+  MarkedStretch batch[kBatchStretches];
+  std::size_t at = 0;
+  while (size - at >= kStretchBytes) {
+    const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
+    MarkBatch(count, bytes + at, stretches, batch);
+    if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
+    at += stretches * kStretchBytes;
+  }
+  if (at == size) return true;
+
+  // The last bytes, fewer than a stretch, are read from a stretch of their own, at its
+  // end: the bytes before them go on as the text before did, zeros within a token (they
+  // leave every run of the rules as it was) and spaces between tokens. The stretch may
+  // start before the text does; places in it come out right all the same, as unsigned
+  // sums do.
+  const auto rest = static_cast<unsigned>(size - at);
+  const std::size_t filler = kStretchBytes - rest;
+  alignas(kStretchBytes) char last[kStretchBytes];
+  std::memset(last, count.runs.inToken != 0 ? '0' : ' ', filler);
+  std::memcpy(last + filler, bytes + at, rest);
+  MarkState state(count);
+  MarkStretch(Classify(last), rest, state, batch[0]);
+  state.Into(count);
+  return CountBatch(batch, 1, count.offset + at - filler, count, sink);
+}
+
+// Ends the text at `counter.offset`: its last token, if one runs on, is handed to `sink`.
+template <typename Sink>
+[[gnu::always_inline]] inline void EndText(TextCounter& counter, Sink& sink) {
+  // A stretch of spaces after the text ends the token that runs on.
+  MarkedStretch marked;
+  MarkState state(counter);
+  MarkStretch(StretchMasks{~Mask{0}, 0, 0}, kStretchBytes, state, marked);
+  state.Into(counter);
+  CountBatch(&marked, 1, counter.offset, counter, sink);
+  counter.ended = true;
+}
+
+template <typename Sink>
+Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
+  if (counter.ended || size == 0) return {0, sink};
+  // Worked on in copies, kept at hand where the sink's writes cannot be taken to change
+  // them.
+  TextCounter count = counter;
+  Sink to = sink;
+  // A NUL byte ends the text.
+  const void* const nul = std::memchr(bytes, '\0', size);
+  const std::size_t text =
+      nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+  std::size_t taken = text;
+  if (CountStretches(count, bytes, text, to)) {
+    count.offset += text;
+    if (nul != nullptr) EndText(count, to);
+  } else {
+    taken = 0;
+  }
+  counter = count;
+  return {taken, to};
+}
+
+template <typename Sink>
+Sink FinishText(TextCounter& counter, Sink sink) {
+  if (!counter.ended) EndText(counter, sink);
+  return sink;
+}
