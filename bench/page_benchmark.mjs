@@ -103,9 +103,10 @@ async function press(page, key, usable = false) {
   return page.evaluate(() => window.times);
 }
 
-// Each page in a browser context of its own, and so in a process of its own: a page still
-// busy with a key past the limit holds up no other.
+// Each page in a browser of its own: a page still busy with a key past the limit holds up
+// no other (pages of one browser may share a process, and with it the time it has).
 async function opened(url) {
+  const browser = await launchBrowser(chromiumPath);
   const context = await browser.newContext();
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await context.newPage();
@@ -119,7 +120,7 @@ async function opened(url) {
 async function timeFirstKey(url) {
   const page = await opened(url);
   const { answered } = await press(page, "7");
-  await page.context().close();
+  await page.context().browser().close();
   return answered;
 }
 
@@ -136,7 +137,7 @@ async function timeText(url, text) {
     times[name] = (await press(page, key)).answered;
     if (times[name] === Infinity) break;
   }
-  await page.context().close();
+  await page.context().browser().close();
   return times;
 }
 
@@ -146,7 +147,6 @@ const median = (values) => {
 };
 const shown = (ms) => (ms === undefined ? "-" : ms === Infinity ? `>${limit}` : ms.toFixed(0));
 
-const browser = await launchBrowser(chromiumPath);
 const results = pages.map(() => ({ firstKey: [], texts: Object.keys(texts).map(() => []) }));
 try {
   for (let run = 0; run < runs; ++run) {
@@ -158,11 +158,12 @@ try {
     }
   }
 } finally {
-  await browser.close().catch(() => {});
   await rm(scratch, { recursive: true });
 }
 
+const browser = await launchBrowser(chromiumPath);
 console.log(`chromium ${browser.version()}, ${runs} runs, medians in ms`);
+await browser.close();
 const columns = ["paste", "usable", "typed", "backspace", "selectAll"];
 for (const [at, { name }] of pages.entries()) {
   console.log(`\n${name}: a key typed into the empty box, to its answer: ` +
