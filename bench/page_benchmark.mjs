@@ -92,15 +92,21 @@ const keys = { "7": "input", Backspace: "input", "Control+V": "paste", "Control+
 // when `usable`; Infinity where that took longer than the limit.
 async function press(page, key, usable = false) {
   await page.evaluate(watch, keys[key]);
-  await page.keyboard.press(key, { noWaitAfter: true });
-  try {
-    await page.waitForFunction((usable) => window.times.answered !== null &&
-                                           (!usable || window.times.usable !== null),
-                               usable, { timeout: limit, polling: 50 });
-  } catch {
-    return { answered: Infinity, usable: Infinity };
-  }
-  return page.evaluate(() => window.times);
+  // The key is not waited for: the browser answers for it only once the page has taken
+  // it, which a page busy with it for longer than the limit would not.
+  const pressed = page.keyboard.press(key, { noWaitAfter: true }).catch(() => {});
+  const answered = page.waitForFunction(
+    (usable) => window.times.answered !== null && (!usable || window.times.usable !== null),
+    usable, { timeout: 0, polling: 50 }).then(() => page.evaluate(() => window.times));
+  let timer;
+  const tooLong = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({ answered: Infinity, usable: Infinity }), limit);
+  });
+  const times = await Promise.race([answered.catch(() => ({ answered: Infinity, usable: Infinity })),
+                                    tooLong]);
+  clearTimeout(timer);
+  if (times.answered !== Infinity) await pressed;
+  return times;
 }
 
 // Each page in a browser of its own: a page still busy with a key past the limit holds up
