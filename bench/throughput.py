@@ -5,6 +5,7 @@ byte-at-a-time filters.
 Usage: throughput.py PROGRAM [--floor IO_FLOOR] [--baseline STREAM_LOOP]
                      [--emulator CMD] [--megabytes 50] [--runs 5] [--starts 31]
                      [--token-mib 64] [--pipe-token-mib 2100] [--work DIR]
+       throughput.py --write-corpus PATH [--megabytes 50]
 
 Writes a deterministic corpus (several numbers to a line, ending in "exit"), then runs
 the program, the I/O floor (a C program that reads the same input in the same blocks and
@@ -14,7 +15,8 @@ program's peak memory, also for one very long token in a file and one longer tha
 count can say, made as it is piped in. Beside them, the start of the program and of the
 floor on empty input through a pipe, in turn: CPU time and page faults, as medians. With
 --emulator (e.g. wine64), the program, the floor and the stream loop run under it, and
-memory is not measured.
+memory is not measured. With --write-corpus it only writes the corpus, for other
+benchmarks (bench/library_benchmark).
 """
 import argparse
 import os
@@ -119,7 +121,8 @@ def peak_memory(command, input_path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("program")
+    parser.add_argument("program", nargs="?")
+    parser.add_argument("--write-corpus", metavar="PATH", help="only write the corpus to PATH")
     parser.add_argument("--baseline", help="a straightforward stream loop, for comparison")
     parser.add_argument("--floor", help="the I/O floor program (io_floor)")
     parser.add_argument("--emulator", default="", help="runs the built programs, e.g. wine64")
@@ -131,6 +134,12 @@ def main():
     parser.add_argument("--pipe-token-mib", type=int, default=2100)
     parser.add_argument("--work", help="folder for the corpus (default: a temporary one)")
     options = parser.parse_args()
+    if options.write_corpus:
+        size, tokens = write_corpus(options.write_corpus, options.megabytes)
+        print(f"corpus: {size / 1e6:.1f} MB, {tokens} tokens, in {options.write_corpus}")
+        return
+    if not options.program:
+        parser.error("the program to time is needed")
 
     with tempfile.TemporaryDirectory(dir=options.work) as work:
         corpus = os.path.join(work, "corpus.txt")

@@ -2,13 +2,15 @@
 // at a time, in two steps: each stretch classified and marked by the rules, then each
 // token that ends in them counted and handed to the sink. Each scan kernel includes this
 // inside a namespace of its own, built for its processor, after defining:
-//   Stretch Load(const char* bytes)           the 64 bytes from `bytes`;
-//   Flags Equal(const Stretch&, char byte)    a flag on each byte equal to `byte`;
-//   Flags InRange(const Stretch&, char low, char high)
-//                                             a flag on each byte from `low` to `high`;
+//   kLaneBytes                               how many bytes it loads at once: 64, or a
+//                                            part of 64;
+//   Lane Load(const char* bytes)             the kLaneBytes bytes from `bytes`;
+//   Flags Equal(const Lane&, char byte)      a flag on each byte equal to `byte`;
+//   Flags InRange(const Lane&, char low, char high)
+//                                            a flag on each byte from `low` to `high`;
 //   Flags operator|(const Flags&, const Flags&);
-//   std::uint64_t Bits(const Flags&)          the flags as a mask, byte i's in bit i;
-//   std::size_t BitsSet(std::uint64_t bits)   how many of `bits` are set.
+//   std::uint64_t Bits(const Flags&)         the flags as a mask, byte i's in bit i;
+//   std::size_t BitsSet(std::uint64_t bits)  how many of `bits` are set.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
@@ -17,9 +19,15 @@ using stretch_rules::StretchMasks;
 // Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
 // return. (A NUL byte ends the text: the piece is cut there before it is classified.)
 inline StretchMasks Classify(const char* bytes) {
-  const Stretch stretch = Load(bytes);
-  return {Bits(Equal(stretch, ' ') | InRange(stretch, '\t', '\r')), Bits(Equal(stretch, '0')),
-          Bits(Equal(stretch, '.'))};
+  static_assert(kStretchBytes % kLaneBytes == 0);
+  StretchMasks stretch{0, 0, 0};
+  for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
+    const Lane lane = Load(bytes + at);
+    stretch.ends |= Bits(Equal(lane, ' ') | InRange(lane, '\t', '\r')) << at;
+    stretch.zeros |= Bits(Equal(lane, '0')) << at;
+    stretch.points |= Bits(Equal(lane, '.')) << at;
+  }
+  return stretch;
 }
 
 // Where the marking stands between two stretches: a part of the counter's state, copied

@@ -8,6 +8,7 @@
 // hold, but for trailing zeros longer than eight.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "velmora/engine.h"
@@ -15,6 +16,16 @@
 namespace stretch_rules {
 
 using Mask = std::uint64_t;
+
+/// How many of `bits` are set, in plain arithmetic, for processors without an
+/// instruction for it: the count of each pair of bits, then of each four, each eight,
+/// and the eights added up by a product.
+inline std::size_t BitsSetInArithmetic(Mask bits) {
+  bits = bits - (bits >> 1 & 0x5555555555555555);
+  bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
+}
 
 /// What a stretch is made of, one bit a byte.
 struct StretchMasks {

@@ -4,9 +4,20 @@
 set(ENV{SOURCE_DATE_EPOCH} "${CPACK_VELMORA_SOURCE_DATE_EPOCH}")
 
 if(CPACK_GENERATOR STREQUAL "DEB")
-  # The Debian package also installs the Debian changelog.
-  list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 1 project)
-  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${project} debian /)
+  # Each Debian package's description starts with its own summary.
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+  if(CPACK_VELMORA_LIBRARY)
+    # The library's dependencies, as dpkg-shlibdeps reads them from it. (Asked to, CPack
+    # would read them too, but would then also call ldconfig from maintainer scripts of
+    # its own, where Debian asks for the package's trigger.)
+    file(MAKE_DIRECTORY "${CPACK_VELMORA_SHLIBDEPS_FOLDER}/debian")
+    file(TOUCH "${CPACK_VELMORA_SHLIBDEPS_FOLDER}/debian/control")
+    execute_process(COMMAND dpkg-shlibdeps -O "${CPACK_VELMORA_LIBRARY}"
+                    WORKING_DIRECTORY "${CPACK_VELMORA_SHLIBDEPS_FOLDER}"
+                    OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "^shlibs:Depends=" "" CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${depends}")
+  endif()
 endif()
 
 # cpack makes each package in a folder of its own, _CPack_Packages, inside the folder it

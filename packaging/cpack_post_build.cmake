@@ -9,7 +9,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
 endforeach()
 
-# The packages made now, and those of the other kinds already in the folder.
+# The packages made now, and those of the other kinds already in the folder
 set(sums "")
 set(names "")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
@@ -18,7 +18,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   list(APPEND sums "${name}=${sum}")
   list(APPEND names "${name}")
 endforeach()
-file(GLOB packaged LIST_DIRECTORIES false "${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_NAME}*")
+# (the library's Debian packages are named lib...).
+file(GLOB packaged LIST_DIRECTORIES false "${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_NAME}*"
+                                          "${CPACK_OUTPUT_FILE_PREFIX}/lib${CPACK_PACKAGE_NAME}*")
 foreach(package IN LISTS packaged)
   get_filename_component(name "${package}" NAME)
   if(NOT name IN_LIST names)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes a package again so that the same files give the same bytes wherever and whenever
 they are packed: members in order of name, each dated EPOCH and owned by root, files 644
-or 755 and folders 755, and nothing else of the machine that packed them (its user, umask,
-time zone, or the order in which its file system lists a folder).
+or 755, folders 755 and symbolic links 777, and nothing else of the machine that packed
+them (its user, umask, time zone, or the order in which its file system lists a folder).
 
 Usage: repack.py EPOCH PACKAGE...   (NAME.tar.gz, NAME.zip or NAME.deb, rewritten in place)
 
@@ -32,11 +32,13 @@ def repack_tarball(path, epoch):
     with gzip.GzipFile(filename="", mode="wb", fileobj=output, compresslevel=9, mtime=0) as packed:
         with tarfile.open(fileobj=packed, mode="w", format=tarfile.GNU_FORMAT) as tarball:
             for member, data in sorted(members, key=lambda pair: pair[0].name):
-                if not (member.isfile() or member.isdir()):
-                    sys.exit(f"{path}: {member.name} is neither a file nor a folder")
+                if not (member.isfile() or member.isdir() or member.issym()):
+                    sys.exit(f"{path}: {member.name} is neither a file, a folder nor a link")
                 entry = tarfile.TarInfo(member.name)
                 entry.type = member.type
-                entry.mode = mode_of(member.isdir(), member.mode)
+                entry.linkname = member.linkname
+                # A link's own mode means nothing; tar gives it all the bits.
+                entry.mode = 0o777 if member.issym() else mode_of(member.isdir(), member.mode)
                 entry.mtime = epoch
                 entry.uid = entry.gid = 0
                 entry.uname = entry.gname = "root"

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks the packages CPack made: their names, what they hold, their fields, the release's
-version and date in them, that they are packed the same way on any machine, and that the
-program in them works.
+version and date in them, that they are packed the same way on any machine, that the
+program in them works, and that a program in C builds against the library in them.
 
 Usage: package_test.py PACKAGES_DIR [--objdump OBJDUMP] [--architecture ARCH]
                        [--emulator CMD] [unittest arguments...]
 Checks every .deb, .tar.gz and .zip in PACKAGES_DIR, and SHA256SUMS beside them; at least
 one package must be there. A Debian package is for ARCH (Debian's name, by default this
-machine's), and its program runs under CMD when given, its words split at semicolons
-(e.g. qemu-aarch64-static;-L;/usr/aarch64-linux-gnu).
+machine's), and its program, and programs built against its library (with the cross
+compiler for ARCH where it is not this machine's), run under CMD when given, its words
+split at semicolons (e.g. qemu-aarch64-static;-L;/usr/aarch64-linux-gnu).
 """
 import argparse
 import calendar
@@ -28,6 +29,9 @@ import zipfile
 import release
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "c"))
+import consumers  # noqa: E402  (found beside this file)
+
 PACKAGES = ""
 OBJDUMP = ""
 RELEASE_TIME = release.release_time()
@@ -71,8 +75,85 @@ def check_tarball(test, tarball, in_order=True):
     check_packed_alike(test, [member.name for member in members],
                        [member.mtime for member in members],
                        [(member.uid, member.gid) for member in members],
-                       [member.mode for member in members], in_order=in_order)
+                       [member.mode for member in members if not member.issym()],
+                       in_order=in_order)
     test.assertEqual({(member.uname, member.gname) for member in members}, {("root", "root")})
+    test.assertLessEqual({member.mode for member in members if member.issym()}, {0o777})
+
+
+def check_debian_package_packed_alike(test, deb):
+    """A Debian package: its members in dpkg's order, dated by the release, owned by root;
+    the archives in it without a time in their gzip headers, packed alike."""
+    with open(deb, "rb") as file:
+        archive = file.read()
+    test.assertEqual(archive[:8], b"!<arch>\n")
+    position, times, members = 8, [], {}
+    while position < len(archive):
+        header = archive[position:position + 60]
+        name = header[:16].decode().strip().rstrip("/")
+        times.append(int(header[16:28]))
+        test.assertEqual((int(header[28:34]), int(header[34:40])), (0, 0), name)
+        test.assertEqual(int(header[40:48], 8), 0o100644, name)
+        size = int(header[48:58])
+        members[name] = archive[position + 60:position + 60 + size]
+        position += 60 + size + size % 2
+    test.assertEqual(list(members), ["debian-binary", "control.tar.gz", "data.tar.gz"])
+    if RELEASE_TIME:
+        test.assertEqual(set(times), {int(RELEASE_TIME.timestamp())})
+    for name in ["control.tar.gz", "data.tar.gz"]:
+        with test.subTest(name):
+            test.assertEqual(members[name][4:8], bytes(4), "no time in the gzip header")
+            with tarfile.open(fileobj=io.BytesIO(members[name])) as tarball:
+                # dpkg reads the control files in any order; CPack writes them in one.
+                check_tarball(test, tarball, in_order=name == "data.tar.gz")
+
+
+def debian_field(deb, name):
+    return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True,
+                          check=True).stdout.rstrip("\n")
+
+
+def check_lintian_is_content(test, deb):
+    # The one warning left is for packages uploaded to Debian itself, which this is not.
+    result = subprocess.run(["lintian", "--fail-on", "error,warning",
+                             "--suppress-tags", "initial-upload-closes-no-bugs", deb],
+                            capture_output=True, text=True)
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+def multiarch():
+    """Debian's name of the folder for the packages' architecture: x86_64-linux-gnu."""
+    return subprocess.run(["dpkg-architecture", "-a", ARCHITECTURE, "-qDEB_HOST_MULTIARCH"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def build_tools():
+    """The C compiler and CMake toolchain file a program for the packages' architecture is
+    built with, and the emulator that runs it."""
+    native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                            check=True).stdout.strip()
+    emulator = [word for word in EMULATOR.split(";") if word]
+    if ARCHITECTURE == native:
+        return "cc", None, emulator
+    toolchain = os.path.join(release.SOURCE, "cmake", f"{multiarch()}.cmake")
+    return f"{multiarch()}-gcc", toolchain, emulator
+
+
+def check_programs_build_against(test, prefix, work):
+    """The example program, built against the library under PREFIX as a user's project
+    would (find_package, with the shared and the static library, and a compile line with
+    pkg-config's flags), answers as it should."""
+    cc, toolchain, emulator = build_tools()
+    builds = {
+        "find_package": lambda: consumers.build_with_cmake(prefix, f"{work}/shared",
+                                                           toolchain=toolchain),
+        "find_package, static": lambda: consumers.build_with_cmake(
+            prefix, f"{work}/static", static=True, toolchain=toolchain),
+        "pkg-config": lambda: consumers.build_with_pkg_config(prefix, work, cc),
+    }
+    for name, build in builds.items():
+        with test.subTest(name):
+            test.assertIsNone(consumers.check_example(build(), emulator))
 
 
 def run_suite(script, *args):
@@ -84,15 +165,14 @@ def run_suite(script, *args):
 
 class DebianPackage(unittest.TestCase):
     def setUp(self):
-        found = packages("*.deb")
+        found = packages("velmora_*.deb")
         if not found:
             self.skipTest("no Debian package")
         self.assertEqual(len(found), 1, found)
         self.deb = found[0]
 
     def field(self, name):
-        return subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True,
-                              text=True, check=True).stdout.rstrip("\n")
+        return debian_field(self.deb, name)
 
     def test_fields_and_name(self):
         self.assertEqual(self.field("Package"), "velmora")
@@ -133,28 +213,7 @@ class DebianPackage(unittest.TestCase):
                 RELEASE_TIME.strftime("  %a, %d %b %Y %H:%M:%S +0000")), lines[-1])
 
     def test_packed_alike(self):
-        with open(self.deb, "rb") as file:
-            archive = file.read()
-        self.assertEqual(archive[:8], b"!<arch>\n")
-        position, times, members = 8, [], {}
-        while position < len(archive):
-            header = archive[position:position + 60]
-            name = header[:16].decode().strip().rstrip("/")
-            times.append(int(header[16:28]))
-            self.assertEqual((int(header[28:34]), int(header[34:40])), (0, 0), name)
-            self.assertEqual(int(header[40:48], 8), 0o100644, name)
-            size = int(header[48:58])
-            members[name] = archive[position + 60:position + 60 + size]
-            position += 60 + size + size % 2
-        self.assertEqual(list(members), ["debian-binary", "control.tar.gz", "data.tar.gz"])
-        if RELEASE_TIME:
-            self.assertEqual(set(times), {int(RELEASE_TIME.timestamp())})
-        for name in ["control.tar.gz", "data.tar.gz"]:
-            with self.subTest(name):
-                self.assertEqual(members[name][4:8], bytes(4), "no time in the gzip header")
-                with tarfile.open(fileobj=io.BytesIO(members[name])) as tarball:
-                    # dpkg reads the control files in any order; CPack writes them in one.
-                    check_tarball(self, tarball, in_order=name == "data.tar.gz")
+        check_debian_package_packed_alike(self, self.deb)
 
     def test_program_is_stripped_and_answers(self):
         with tempfile.TemporaryDirectory() as root:
@@ -178,11 +237,145 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(status, 0, report)
 
     def test_lintian_is_content(self):
-        # The one warning left is for packages uploaded to Debian itself, which this is not.
-        result = subprocess.run(["lintian", "--fail-on", "error,warning",
-                                 "--suppress-tags", "initial-upload-closes-no-bugs", self.deb],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        check_lintian_is_content(self, self.deb)
+
+
+class LibraryPackages(unittest.TestCase):
+    """The C library's runtime package, named after its SONAME, and its development
+    package."""
+
+    def setUp(self):
+        runtime = packages("libvelmora[0-9]*.deb")
+        development = packages("libvelmora-dev_*.deb")
+        if not (runtime or development or packages("velmora_*.deb")):
+            self.skipTest("no Debian package")
+        self.assertEqual((len(runtime), len(development)), (1, 1), runtime + development)
+        self.runtime, self.development = runtime[0], development[0]
+        self.package = debian_field(self.runtime, "Package")
+        self.libraries = f"/usr/lib/{multiarch()}"
+
+    def unpacked(self):
+        """A folder with both packages unpacked into it."""
+        root = tempfile.TemporaryDirectory()
+        self.addCleanup(root.cleanup)
+        for deb in (self.runtime, self.development):
+            subprocess.run(["dpkg-deb", "-x", deb, root.name], check=True)
+        return root.name
+
+    def test_fields_and_names(self):
+        for deb, package, section in [(self.runtime, self.package, "libs"),
+                                      (self.development, "libvelmora-dev", "libdevel")]:
+            with self.subTest(package):
+                self.assertEqual(debian_field(deb, "Package"), package)
+                self.assertEqual(debian_field(deb, "Source"), "velmora")
+                self.assertEqual(debian_field(deb, "Version"), f"{release.PACKAGE_VERSION}-1")
+                self.assertEqual(debian_field(deb, "Architecture"), ARCHITECTURE)
+                self.assertEqual(os.path.basename(deb),
+                                 f"{package}_{release.PACKAGE_VERSION}-1_{ARCHITECTURE}.deb")
+                self.assertEqual(debian_field(deb, "Section"), section)
+                summary, *extended = debian_field(deb, "Description").split("\n")
+                self.assertIn("significant figures", summary)
+                self.assertGreaterEqual(len(extended), 3)
+                self.assertTrue(all(line.startswith(" ") and len(line) <= 80
+                                    for line in extended))
+        # A C program that loads the library loads no C++ runtime.
+        self.assertRegex(debian_field(self.runtime, "Depends"), r"^libc6 \(>= [0-9.]+\)$")
+        self.assertEqual(debian_field(self.development, "Depends"),
+                         f"{self.package} (= {release.PACKAGE_VERSION}-1)")
+
+    def test_contents(self):
+        libraries = self.libraries
+        expected = {
+            self.runtime: {f"{libraries}/libvelmora.so.1.0.0",
+                           f"{libraries}/libvelmora.so.1 -> libvelmora.so.1.0.0",
+                           *(f"/usr/share/doc/{self.package}/{name}" for name in
+                             ["copyright", "changelog.gz", "changelog.Debian.gz"])},
+            self.development: {
+                "/usr/include/velmora/velmora.h", f"{libraries}/libvelmora.a",
+                f"{libraries}/libvelmora.so -> libvelmora.so.1",
+                f"{libraries}/pkgconfig/velmora.pc",
+                *(f"{libraries}/cmake/Velmora/Velmora{name}.cmake" for name in
+                  ["Config", "ConfigVersion", "Targets", "Targets-release"]),
+                *(f"/usr/share/doc/libvelmora-dev/{name}" for name in
+                  ["copyright", "changelog.gz", "changelog.Debian.gz"])},
+        }
+        for deb, files in expected.items():
+            with self.subTest(os.path.basename(deb)):
+                listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True,
+                                         text=True, check=True).stdout
+                found = {line.split(None, 5)[-1].lstrip(".") for line in listing.splitlines()
+                         if not line.startswith("d")}
+                self.assertEqual(found, files)
+
+    def test_library_exports_what_its_control_files_say(self):
+        root = self.unpacked()
+        library = f"{root}{self.libraries}/libvelmora.so.1.0.0"
+        dynamic = subprocess.run(["readelf", "-d", "-W", library], capture_output=True,
+                                 text=True, check=True).stdout
+        soname = re.search(r"\(SONAME\)\s+Library soname: \[(.+)\]", dynamic).group(1)
+        self.assertEqual(soname, "libvelmora.so.1")
+        # Debian names the package after the SONAME: libvelmora.so.1 in libvelmora1.
+        self.assertEqual(self.package, "libvelmora1")
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic)
+        self.assertEqual([name for name in needed if not name.startswith(("libc.", "ld-"))], [])
+        self.assertNotIn("RUNPATH", dynamic)
+        sections = subprocess.run(["readelf", "-S", "-W", library], capture_output=True,
+                                  text=True, check=True).stdout
+        self.assertNotIn(".symtab", sections)
+        self.assertNotIn(".debug", sections)
+
+        self.assertEqual(consumers.check_exports(
+            library, f"{root}/usr/include/velmora/velmora.h",
+            os.path.join(release.SOURCE, "engine", "velmora.map")), [])
+        with tempfile.TemporaryDirectory() as control:
+            subprocess.run(["dpkg-deb", "-e", self.runtime, control], check=True)
+            with open(f"{control}/symbols", encoding="utf-8") as file:
+                symbols = file.read().splitlines()
+            with open(f"{control}/shlibs", encoding="utf-8") as file:
+                shlibs = file.read().strip()
+            with open(f"{control}/triggers", encoding="utf-8") as file:
+                triggers = file.read().strip()
+        self.assertEqual(symbols[0], f"{soname} {self.package} #MINVER#")
+        self.assertIn("* Build-Depends-Package: libvelmora-dev", symbols)
+        listed = dict(line.split() for line in symbols if line.startswith(" "))
+        exported = consumers.exported_symbols(library)
+        nodes = set(exported.values())
+        self.assertEqual(set(listed), {f"{name}@{version}" for name, version in exported.items()}
+                         | {f"{node}@{node}" for node in nodes})
+        # The shlibs line asks for the version that brought the latest symbol.
+        versions = set(listed.values())
+        newest = next(version for version in versions if all(
+            subprocess.run(["dpkg", "--compare-versions", version, "ge", other]).returncode == 0
+            for other in versions))
+        self.assertEqual(shlibs, f"libvelmora 1 {self.package} (>= {newest})")
+        self.assertEqual(triggers, "activate-noawait ldconfig")
+
+    def test_static_library_holds_machine_code(self):
+        root = self.unpacked()
+        sections = subprocess.run(["readelf", "-S", "-W", f"{root}{self.libraries}/libvelmora.a"],
+                                  capture_output=True, text=True, check=True).stdout
+        self.assertIn(" .text", sections)
+        self.assertNotIn(".gnu.lto", sections, "objects only this compiler's linker reads")
+
+    def test_pkg_config_file_names_the_system_prefix(self):
+        with open(f"{self.unpacked()}{self.libraries}/pkgconfig/velmora.pc",
+                  encoding="utf-8") as file:
+            self.assertEqual(file.readline(), "prefix=/usr\n")
+
+    def test_a_program_builds_against_them(self):
+        root = self.unpacked()
+        with tempfile.TemporaryDirectory() as work:
+            check_programs_build_against(self, f"{root}/usr", work)
+
+    def test_packed_alike(self):
+        for deb in (self.runtime, self.development):
+            with self.subTest(os.path.basename(deb)):
+                check_debian_package_packed_alike(self, deb)
+
+    def test_lintian_is_content(self):
+        for deb in (self.runtime, self.development):
+            with self.subTest(os.path.basename(deb)):
+                check_lintian_is_content(self, deb)
 
 
 class Tarball(unittest.TestCase):
@@ -207,6 +400,19 @@ class Tarball(unittest.TestCase):
                               "share/doc/velmora/copyright", "share/doc/velmora/changelog.gz"},
                              names)
         self.assertNotIn("share/doc/velmora/changelog.Debian.gz", names)
+        # The C library, and what building against it takes.
+        libraries = f"lib/{multiarch()}"
+        self.assertLessEqual({"include/velmora/velmora.h", f"{libraries}/libvelmora.so.1.0.0",
+                              f"{libraries}/libvelmora.so.1", f"{libraries}/libvelmora.so",
+                              f"{libraries}/libvelmora.a", f"{libraries}/pkgconfig/velmora.pc",
+                              f"{libraries}/cmake/Velmora/VelmoraConfig.cmake"}, names)
+        self.assertFalse([name for name in names if "/doc/libvelmora" in name])
+
+    def test_a_program_builds_against_it_where_it_is_unpacked(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.tarball.extractall(root)
+            check_programs_build_against(self, os.path.join(root, self.name[:-len(".tar.gz")]),
+                                         os.path.join(root, "work"))
 
     def test_manual_page_names_the_release(self):
         page = next(member for member in self.tarball.getmembers()
@@ -294,7 +500,8 @@ class Checksums(unittest.TestCase):
         with open(sums, encoding="utf-8") as file:
             listed = dict(reversed(line.rstrip("\n").split("  ", 1)) for line in file)
         self.assertEqual(list(listed), sorted(listed))
-        self.assertEqual(sorted(listed), [os.path.basename(path) for path in packages("velmora*")])
+        self.assertEqual(sorted(listed), sorted(os.path.basename(path) for path in
+                                                packages("velmora*") + packages("libvelmora*")))
         for name, listed_sum in listed.items():
             with open(os.path.join(PACKAGES, name), "rb") as package:
                 self.assertEqual(hashlib.sha256(package.read()).hexdigest(), listed_sum, name)

@@ -11,29 +11,30 @@
 VELMORA_TARGET_REGION("avx2,bmi,popcnt")
 namespace avx2 {
 
-struct Stretch {
+inline constexpr std::size_t kLaneBytes = 64;
+
+struct Lane {
   __m256i vectors[2];
 };
 
 // A flag is a byte of all ones.
-using Flags = Stretch;
+using Flags = Lane;
 
-inline Stretch Load(const char* bytes) {
+inline Lane Load(const char* bytes) {
   return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes) + 1)};
 }
 
-inline Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Lane& lane, char byte) {
   const __m256i bytes = _mm256_set1_epi8(byte);
-  return {_mm256_cmpeq_epi8(stretch.vectors[0], bytes),
-          _mm256_cmpeq_epi8(stretch.vectors[1], bytes)};
+  return {_mm256_cmpeq_epi8(lane.vectors[0], bytes), _mm256_cmpeq_epi8(lane.vectors[1], bytes)};
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-inline Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Lane& lane, char low, char high) {
   Flags flags;
   for (int i = 0; i < 2; ++i) {
-    const __m256i aboveLow = _mm256_sub_epi8(stretch.vectors[i], _mm256_set1_epi8(low));
+    const __m256i aboveLow = _mm256_sub_epi8(lane.vectors[i], _mm256_set1_epi8(low));
     flags.vectors[i] = _mm256_cmpeq_epi8(
         _mm256_min_epu8(aboveLow, _mm256_set1_epi8(static_cast<char>(high - low))), aboveLow);
   }

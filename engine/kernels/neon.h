@@ -11,35 +11,37 @@ namespace neon {
 
 inline bool RunsHere() { return true; }
 
-struct Stretch {
+inline constexpr std::size_t kLaneBytes = 64;
+
+struct Lane {
   uint8x16_t vectors[4];
 };
 
 // A flag is a byte of all ones.
-using Flags = Stretch;
+using Flags = Lane;
 
-inline Stretch Load(const char* bytes) {
-  Stretch stretch;
+inline Lane Load(const char* bytes) {
+  Lane lane;
   for (int i = 0; i < 4; ++i) {
-    stretch.vectors[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes) + 16 * i);
+    lane.vectors[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes) + 16 * i);
   }
-  return stretch;
+  return lane;
 }
 
-inline Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Lane& lane, char byte) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
-    flags.vectors[i] = vceqq_u8(stretch.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(byte)));
+    flags.vectors[i] = vceqq_u8(lane.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(byte)));
   }
   return flags;
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-inline Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Lane& lane, char low, char high) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
     const uint8x16_t aboveLow =
-        vsubq_u8(stretch.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(low)));
+        vsubq_u8(lane.vectors[i], vdupq_n_u8(static_cast<std::uint8_t>(low)));
     flags.vectors[i] = vcleq_u8(aboveLow, vdupq_n_u8(static_cast<std::uint8_t>(high - low)));
   }
   return flags;

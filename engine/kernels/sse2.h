@@ -12,34 +12,36 @@
 VELMORA_TARGET_REGION("sse2")
 namespace sse2_stretch {
 
-struct Stretch {
+inline constexpr std::size_t kLaneBytes = 64;
+
+struct Lane {
   __m128i vectors[4];
 };
 
 // A flag is a byte of all ones.
-using Flags = Stretch;
+using Flags = Lane;
 
-inline Stretch Load(const char* bytes) {
-  Stretch stretch;
+inline Lane Load(const char* bytes) {
+  Lane lane;
   for (int i = 0; i < 4; ++i) {
-    stretch.vectors[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + i);
+    lane.vectors[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + i);
   }
-  return stretch;
+  return lane;
 }
 
-inline Flags Equal(const Stretch& stretch, char byte) {
+inline Flags Equal(const Lane& lane, char byte) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
-    flags.vectors[i] = _mm_cmpeq_epi8(stretch.vectors[i], _mm_set1_epi8(byte));
+    flags.vectors[i] = _mm_cmpeq_epi8(lane.vectors[i], _mm_set1_epi8(byte));
   }
   return flags;
 }
 
 // The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
-inline Flags InRange(const Stretch& stretch, char low, char high) {
+inline Flags InRange(const Lane& lane, char low, char high) {
   Flags flags;
   for (int i = 0; i < 4; ++i) {
-    const __m128i aboveLow = _mm_sub_epi8(stretch.vectors[i], _mm_set1_epi8(low));
+    const __m128i aboveLow = _mm_sub_epi8(lane.vectors[i], _mm_set1_epi8(low));
     flags.vectors[i] = _mm_cmpeq_epi8(
         _mm_min_epu8(aboveLow, _mm_set1_epi8(static_cast<char>(high - low))), aboveLow);
   }
@@ -68,12 +70,7 @@ namespace sse2 {
 using namespace sse2_stretch;
 
 // Without POPCNT, in plain arithmetic.
-inline std::size_t BitsSet(std::uint64_t bits) {
-  bits = bits - (bits >> 1 & 0x5555555555555555);
-  bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
-}
+inline std::size_t BitsSet(std::uint64_t bits) { return stretch_rules::BitsSetInArithmetic(bits); }
 
 #include "block_loop.h"
 

@@ -1,0 +1,665 @@
+/* The C library as a program written in C links it, checked against the plain count
+ * (PlainCount, PlainExplain: the engine's CountSignificantFigures and
+ * ExplainSignificantFigures, built apart from the library).
+ *
+ * Usage: library_test [GROUP [SEED]]
+ *   tables     the counting rules' tokens, through every entry point
+ *   interface  what the header promises beyond the rules: the version, how a text is split,
+ *              null pointers, capacity, the stream's pieces, places and end
+ *   random     random texts, counted whole and fed to streams in random pieces (SEED)
+ *   long       a token of more than INT32_MAX bytes, fed to a stream in pieces
+ *   threads    the first calls made from several threads at once
+ * Without GROUP: tables, interface and random. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <inttypes.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <velmora/velmora.h>
+
+int32_t PlainCount(const char* token, size_t length);
+int32_t PlainExplain(const char* token, size_t length, uint8_t* reasons);
+
+/* --- checks */
+
+static int failures;
+
+/* Reports a failed check on `text`, shown with its bytes escaped and cut short. */
+static void Fail(int line, const char* what, const char* text, size_t length) {
+  if (++failures > 20) return;
+  fprintf(stderr, "line %d: %s, on \"", line, what);
+  for (size_t i = 0; i < length && i < 60; ++i) {
+    const unsigned char byte = (unsigned char)text[i];
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"') {
+      fputc(byte, stderr);
+    } else {
+      fprintf(stderr, "\\x%02x", byte);
+    }
+  }
+  fprintf(stderr, "%s\" (%zu bytes)\n", length > 60 ? "..." : "", length);
+}
+
+#define EXPECT(condition, what, text, length)             \
+  do {                                                    \
+    if (!(condition)) Fail(__LINE__, what, text, length); \
+  } while (0)
+
+static void* Allocate(size_t size) {
+  void* memory = malloc(size == 0 ? 1 : size);
+  if (memory == NULL) {
+    fprintf(stderr, "out of memory\n");
+    exit(2);
+  }
+  return memory;
+}
+
+/* --- what a text should give: its tokens, split here as the header says */
+
+static int Separates(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+         byte == '\r';
+}
+
+typedef struct {
+  size_t tokens;
+  int32_t* counts;
+  velmora_place* places;
+  size_t taken; /* the bytes before a NUL, or all of them */
+} Expected;
+
+static Expected Split(const char* text, size_t length) {
+  Expected expected = {0, Allocate(length / 2 * sizeof(int32_t) + sizeof(int32_t)),
+                       Allocate(length / 2 * sizeof(velmora_place) + sizeof(velmora_place)),
+                       length};
+  size_t start = 0;
+  for (size_t i = 0; i <= length; ++i) {
+    const int nul = i < length && text[i] == '\0';
+    if (i < length && !nul && !Separates(text[i])) continue;
+    if (i > start) {
+      expected.counts[expected.tokens] = PlainCount(text + start, i - start);
+      expected.places[expected.tokens] = (velmora_place){start, i};
+      ++expected.tokens;
+    }
+    if (nul) {
+      expected.taken = i;
+      break;
+    }
+    start = i + 1;
+  }
+  return expected;
+}
+
+static void FreeExpected(Expected* expected) {
+  free(expected->counts);
+  free(expected->places);
+}
+
+/* --- a stream, and what it has handed over */
+
+typedef struct {
+  size_t tokens, capacity;
+  int32_t* counts;
+  velmora_place* places;
+  int withPlaces;  /* the stream was asked for places */
+  int wrongPlaces; /* places given when not asked, or not given when asked */
+} Handed;
+
+static void Collect(void* context, const int32_t* counts, const velmora_place* places,
+                    size_t tokens) {
+  Handed* handed = context;
+  if ((places != NULL) != handed->withPlaces) handed->wrongPlaces = 1;
+  if (handed->tokens + tokens > handed->capacity) {
+    handed->capacity = 2 * (handed->tokens + tokens);
+    handed->counts = realloc(handed->counts, handed->capacity * sizeof(int32_t));
+    handed->places = realloc(handed->places, handed->capacity * sizeof(velmora_place));
+    if (handed->counts == NULL || handed->places == NULL) {
+      fprintf(stderr, "out of memory\n");
+      exit(2);
+    }
+  }
+  memcpy(handed->counts + handed->tokens, counts, tokens * sizeof(int32_t));
+  if (places != NULL) {
+    memcpy(handed->places + handed->tokens, places, tokens * sizeof(velmora_place));
+  }
+  handed->tokens += tokens;
+}
+
+static velmora_stream* Create(Handed* handed, int withPlaces) {
+  memset(handed, 0, sizeof *handed);
+  handed->withPlaces = withPlaces;
+  velmora_stream* stream = velmora_stream_create(Collect, handed, withPlaces ? VELMORA_PLACES : 0);
+  if (stream == NULL) {
+    fprintf(stderr, "velmora_stream_create gave no stream\n");
+    exit(2);
+  }
+  return stream;
+}
+
+static void FreeHanded(Handed* handed) {
+  free(handed->counts);
+  free(handed->places);
+}
+
+static int SamePlaces(const velmora_place* a, const velmora_place* b, size_t tokens) {
+  for (size_t i = 0; i < tokens; ++i) {
+    if (a[i].start != b[i].start || a[i].end != b[i].end) return 0;
+  }
+  return 1;
+}
+
+/* Feeds `text` to a new stream in the pieces that end at each of `cuts` (then the rest),
+ * and checks what each feed takes, that each token is handed over as soon as the byte
+ * after it has been fed, and what the stream gives in all, against `expected`. */
+static void ExpectStream(const char* text, size_t length, const size_t* cuts, size_t cutCount,
+                         const Expected* expected, int withPlaces) {
+  Handed handed;
+  velmora_stream* stream = Create(&handed, withPlaces);
+  size_t given = 0;
+  size_t ended = 0; /* expected tokens whose end has been fed */
+  for (size_t cut = 0; cut <= cutCount; ++cut) {
+    const size_t end = cut < cutCount ? cuts[cut] : length;
+    const size_t piece = end - given;
+    const size_t took = velmora_stream_feed(stream, text + given, piece);
+    const size_t shouldTake = given > expected->taken ? 0
+                              : end > expected->taken ? expected->taken - given
+                                                      : piece;
+    EXPECT(took == shouldTake, "a feed takes the bytes before a NUL, none after", text, length);
+    given = end;
+    while (ended < expected->tokens && expected->places[ended].end < given) ++ended;
+    EXPECT(handed.tokens == ended, "the tokens that end in a piece are handed over by then", text,
+           length);
+  }
+  velmora_stream_finish(stream);
+  EXPECT(handed.tokens == expected->tokens, "as many tokens as the text has", text, length);
+  if (handed.tokens == expected->tokens) {
+    EXPECT(memcmp(handed.counts, expected->counts, handed.tokens * sizeof(int32_t)) == 0,
+           "the stream counts each token as the plain count", text, length);
+    if (withPlaces) {
+      EXPECT(SamePlaces(handed.places, expected->places, handed.tokens),
+             "the stream gives each token's place", text, length);
+    }
+  }
+  EXPECT(!handed.wrongPlaces, "places given exactly when asked for", text, length);
+  velmora_stream_free(stream);
+  FreeHanded(&handed);
+}
+
+/* Counts `text` whole, with room for every token, for more, for none, and for fewer
+ * than it has. */
+static void ExpectCountText(const char* text, size_t length, const Expected* expected) {
+  const int32_t kUntouched = -7;
+  const size_t tokens = expected->tokens;
+  const size_t room = tokens + 2;
+  const size_t capacities[] = {0, 1, tokens / 2, tokens > 0 ? tokens - 1 : 0, tokens, room};
+  int32_t* counts = Allocate(room * sizeof(int32_t));
+  for (size_t i = 0; i < sizeof capacities / sizeof capacities[0]; ++i) {
+    const size_t capacity = capacities[i];
+    for (size_t j = 0; j < room; ++j) counts[j] = kUntouched;
+    EXPECT(velmora_count_text(text, length, capacity == 0 ? NULL : counts, capacity) == tokens,
+           "velmora_count_text returns how many tokens there are", text, length);
+    const size_t written = capacity < tokens ? capacity : tokens;
+    EXPECT(memcmp(counts, expected->counts, written * sizeof(int32_t)) == 0,
+           "velmora_count_text counts each token as the plain count", text, length);
+    for (size_t j = written; j < room; ++j) {
+      EXPECT(counts[j] == kUntouched, "velmora_count_text writes no more than it has room for",
+             text, length);
+    }
+  }
+  free(counts);
+}
+
+/* Every entry point on one text: counted whole, each token alone, and fed to streams
+ * in one piece, byte by byte, and cut at each place when short. */
+static void ExpectText(const char* text, size_t length) {
+  Expected expected = Split(text, length);
+  ExpectCountText(text, length, &expected);
+  for (size_t i = 0; i < expected.tokens; ++i) {
+    const velmora_place place = expected.places[i];
+    EXPECT(velmora_count(text + place.start, place.end - place.start) == expected.counts[i],
+           "velmora_count counts a token as the plain count", text, length);
+  }
+  ExpectStream(text, length, NULL, 0, &expected, 1);
+  ExpectStream(text, length, NULL, 0, &expected, 0);
+  if (length <= 4096) {
+    size_t* cuts = Allocate(length * sizeof(size_t));
+    for (size_t i = 0; i < length; ++i) cuts[i] = i;
+    ExpectStream(text, length, cuts, length, &expected, 1);
+    if (length <= 200) {
+      for (size_t at = 0; at <= length; ++at) {
+        const size_t twice[2] = {at, at}; /* and an empty piece there */
+        ExpectStream(text, length, twice, 2, &expected, 1);
+      }
+    }
+    free(cuts);
+  }
+  FreeExpected(&expected);
+}
+
+/* --- the counting rules' tokens */
+
+typedef struct {
+  const char* bytes;
+  size_t length; /* 0: up to the NUL */
+  const char* why;
+} Token;
+
+/* One token through velmora_count and velmora_explain, against the plain count; then, when
+ * it holds no byte that ends a token in a text, in texts at every offset from the start of
+ * a stretch, through velmora_count_text and streams. */
+static void ExpectToken(const char* bytes, size_t length, const char* why) {
+  const int32_t plain = PlainCount(bytes, length);
+  EXPECT(velmora_count(bytes, length) == plain, why, bytes, length);
+  uint8_t* reasons = Allocate(length);
+  uint8_t* plainReasons = Allocate(length);
+  EXPECT(velmora_explain(bytes, length, reasons) == plain, why, bytes, length);
+  PlainExplain(bytes, length, plainReasons);
+  EXPECT(memcmp(reasons, plainReasons, length) == 0, why, bytes, length);
+  int32_t counted = 0;
+  for (size_t i = 0; i < length; ++i) counted += VELMORA_COUNTS(reasons[i]) ? 1 : 0;
+  EXPECT(counted == plain, "the bytes explained as counting are the count", bytes, length);
+  free(reasons);
+  free(plainReasons);
+
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\0' || Separates(bytes[i])) return;
+  }
+  const size_t offsets = length > 1000 ? 3 : 65;
+  char* text = Allocate(length + 70);
+  for (size_t offset = 0; offset<offsets; offset += length> 1000 ? 31 : 1) {
+    memset(text, ' ', offset);
+    if (offset > 0) text[0] = '\n';
+    memcpy(text + offset, bytes, length);
+    memcpy(text + offset + length, "\t5", 2);
+    ExpectText(text, offset + length + 2);
+  }
+  ExpectText(bytes, length);
+  free(text);
+}
+
+static void ExpectTokens(const Token* tokens, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    ExpectToken(tokens[i].bytes, tokens[i].length ? tokens[i].length : strlen(tokens[i].bytes),
+                tokens[i].why);
+  }
+}
+
+#define COUNT_OF(array) (sizeof(array) / sizeof((array)[0]))
+
+static void CheckTables(void) {
+  static const Token wholeNumbers[] = {
+      {"", 0, "no figures"},
+      {"0", 0, "a lone zero"},
+      {"000", 0, "zeros alone"},
+      {"5", 0, "one figure"},
+      {"1200", 0, "trailing zeros are placeholders"},
+      {"1002", 0, "zeros between figures count"},
+      {"0100", 0, "leading and trailing zeros both dropped"},
+      {"10203000", 0, "inner zeros kept, trailing run dropped"},
+      {"00700", 0, "trailing run never reaches into the leading zeros"},
+      {"100000000", 0, "one byte past a word"},
+      {"10000000000000000", 0, "seventeen bytes, trailing run"},
+  };
+  static const Token significantIntegerPart[] = {
+      {"100.", 0, "zeros before the point count"},
+      {"12.30", 0, "trailing zeros of the fraction count"},
+      {"0012.50", 0, "leading zeros dropped, all else counts"},
+      {"1200.0", 0, "every zero after the first figure"},
+      {"-0.5", 0, "a sign makes the integer part significant"},
+      {"-.5", 0, "a sign alone is a significant integer part"},
+  };
+  static const Token zeroIntegerPart[] = {
+      {"0.0050", 0, "fraction less its leading zeros"},
+      {"00.50", 0, "longer zero integer part"},
+      {".5", 0, "empty integer part"},
+      {".000120", 0, "fraction zeros before the first figure dropped"},
+      {"0.000", 0, "fraction of zeros only"},
+      {"0.", 0, "nothing after the point"},
+      {".", 0, "the point alone"},
+      {"0.00000000000005", 0, "sixteen bytes, the figure last"},
+      {"000000000000000.5", 0, "the point past sixteen bytes"},
+  };
+  static const Token onlyTheFirstPoint[] = {
+      {"1.2.3", 0, "second point is a figure"},
+      {"0.5.0", 0, "second point is a figure"},
+      {"..", 0, "second point after an empty integer part"},
+      {"0..0", 0, "second point then a trailing zero"},
+  };
+  static const Token everyOtherByte[] = {
+      {"-5", 0, "a sign counts"},
+      {"1,000", 0, "a comma ends no run"},
+      {"1e10", 0, "exponent zeros are trailing zeros of a whole token"},
+      {"abc", 0, "no validation"},
+      {"exit", 0, "the stop word is a token like any other"},
+      {"exit.", 0, "point dropped, letters count"},
+      {"0\xff\x80", 0, "high bytes are figures"},
+      {"\xc2\xa0"
+       "0",
+       0, "a no-break space is no separator"},
+      {"\x1c\x1f\x7f", 0, "control bytes other than whitespace are figures"},
+  };
+  /* To velmora_count a token is all its bytes: those that end a token in a text are
+   * figures here. */
+  static const Token separatorsInAToken[] = {
+      {"1 0", 0, "a space is a figure"},
+      {"0\t5", 0, "a tab is a figure, and ends the leading zeros"},
+      {"0\0"
+       "5",
+       3, "a NUL is a figure"},
+      {"1\r\n00", 0, "line ends are figures; the trailing zeros are dropped"},
+      {" .5", 0, "a space makes the integer part significant"},
+      {"\0", 1, "a NUL alone"},
+      {"0.\v\f", 0, "vertical tab and form feed after the point"},
+  };
+  ExpectTokens(wholeNumbers, COUNT_OF(wholeNumbers));
+  ExpectTokens(significantIntegerPart, COUNT_OF(significantIntegerPart));
+  ExpectTokens(zeroIntegerPart, COUNT_OF(zeroIntegerPart));
+  ExpectTokens(onlyTheFirstPoint, COUNT_OF(onlyTheFirstPoint));
+  ExpectTokens(everyOtherByte, COUNT_OF(everyOtherByte));
+  ExpectTokens(separatorsInAToken, COUNT_OF(separatorsInAToken));
+
+  /* Long tokens, across stretches and blocks of every size the library might use: runs
+   * of a MiB of zeros (Z) with a few other bytes between them. */
+  static const Token longTokens[] = {
+      {"1Z", 0, "a long trailing run"},
+      {"Z1Z1Z", 0, "a long inner run"},
+      {"0.Z5", 0, "a long run after a zero integer part"},
+      {"1.Z", 0, "a long measured fraction"},
+      {"Z.Z", 0, "long runs of zeros on both sides of the point"},
+  };
+  const size_t zeros = (size_t)1 << 20;
+  char* token = Allocate(3 * zeros + 8);
+  for (size_t i = 0; i < COUNT_OF(longTokens); ++i) {
+    size_t length = 0;
+    for (const char* byte = longTokens[i].bytes; *byte != '\0'; ++byte) {
+      if (*byte == 'Z') {
+        memset(token + length, '0', zeros);
+        length += zeros;
+      } else {
+        token[length++] = *byte;
+      }
+    }
+    ExpectToken(token, length, longTokens[i].why);
+  }
+  free(token);
+}
+
+/* --- what the header promises beyond the rules */
+
+typedef struct {
+  const char* text;
+  size_t length; /* 0: up to the NUL */
+  size_t tokens;
+  const char* why;
+} Text;
+
+static void CheckInterface(void) {
+  /* The version the header names is the library's. */
+  char number[32];
+  snprintf(number, sizeof number, "%d.%d.%d", VELMORA_VERSION_MAJOR, VELMORA_VERSION_MINOR,
+           VELMORA_VERSION_PATCH);
+  const char* version = velmora_version();
+  EXPECT(strncmp(version, number, strlen(number)) == 0 &&
+             (version[strlen(number)] == '\0' || version[strlen(number)] == ' '),
+         "velmora_version begins with the header's version", version, strlen(version));
+
+  /* How a text is split. */
+  static const Text texts[] = {
+      {"", 0, 0, "the empty text"},
+      {" \t\n\v\f\r", 0, 0, "the six separators alone"},
+      {"1 2\t3\n4\v5\f6\r7", 0, 7, "each of the six separates"},
+      {"\r\n0.50\r\n\r\n12\r\n", 0, 2, "line ends of two bytes"},
+      {"exit 5 exit", 0, 3, "exit is a token like any other"},
+      {"12 0.50\0 7 8", 12, 2, "a NUL ends the text"},
+      {"12 0.50\0", 8, 2, "a NUL right after a token ends it"},
+      {"\0 5", 3, 0, "a NUL first"},
+      {"1\xc2\xa0"
+       "2 3",
+       0, 2, "a no-break space is no separator"},
+  };
+  for (size_t i = 0; i < COUNT_OF(texts); ++i) {
+    const size_t length = texts[i].length ? texts[i].length : strlen(texts[i].text);
+    Expected expected = Split(texts[i].text, length);
+    EXPECT(expected.tokens == texts[i].tokens, texts[i].why, texts[i].text, length);
+    FreeExpected(&expected);
+    ExpectText(texts[i].text, length);
+  }
+
+  /* A null pointer with length 0 is an empty text. */
+  EXPECT(velmora_count(NULL, 0) == 0, "velmora_count of null", "", 0);
+  EXPECT(velmora_explain(NULL, 0, NULL) == 0, "velmora_explain of null", "", 0);
+  EXPECT(velmora_count_text(NULL, 0, NULL, 0) == 0, "velmora_count_text of null", "", 0);
+  Handed handed;
+  velmora_stream* stream = Create(&handed, 1);
+  EXPECT(velmora_stream_feed(stream, NULL, 0) == 0, "velmora_stream_feed of null", "", 0);
+  EXPECT(velmora_stream_feed(stream, "7", 1) == 1, "a feed after a null one", "7", 1);
+  EXPECT(velmora_stream_feed(stream, NULL, 0) == 0, "velmora_stream_feed of null", "", 0);
+  velmora_stream_finish(stream);
+  EXPECT(handed.tokens == 1 && handed.counts[0] == 1 && handed.places[0].start == 0 &&
+             handed.places[0].end == 1,
+         "empty pieces change nothing", "7", 1);
+  velmora_stream_free(stream);
+  FreeHanded(&handed);
+  velmora_stream_free(NULL);
+
+  /* After the end, a stream takes nothing and hands nothing over; finishing it again
+   * hands nothing over either. */
+  stream = Create(&handed, 0);
+  EXPECT(velmora_stream_feed(stream, "12 5\0 6", 7) == 4, "a feed stops at a NUL", "12 5", 4);
+  EXPECT(handed.tokens == 2, "the token before a NUL is handed over at once", "12 5", 4);
+  EXPECT(velmora_stream_feed(stream, "1 2 3", 5) == 0, "a feed after a NUL takes nothing", "1 2 3",
+         5);
+  velmora_stream_finish(stream);
+  velmora_stream_finish(stream);
+  EXPECT(handed.tokens == 2, "nothing more after a NUL", "12 5", 4);
+  velmora_stream_free(stream);
+  FreeHanded(&handed);
+
+  stream = Create(&handed, 0);
+  velmora_stream_feed(stream, "1 2", 3);
+  velmora_stream_finish(stream);
+  EXPECT(velmora_stream_feed(stream, "3 4 ", 4) == 0, "a feed after the end takes nothing", "3 4 ",
+         4);
+  velmora_stream_finish(stream);
+  EXPECT(handed.tokens == 2, "nothing more after the end", "1 2", 3);
+  velmora_stream_free(stream);
+  FreeHanded(&handed);
+
+  /* Two streams at once keep apart: each token of one runs across pieces while the
+   * other is fed. */
+  Handed first, second;
+  velmora_stream* one = Create(&first, 1);
+  velmora_stream* other = Create(&second, 1);
+  const char *a[] = {"0.00", "50 12", "00"}, *b[] = {"1.", "0 000", "7"};
+  for (size_t i = 0; i < 3; ++i) {
+    velmora_stream_feed(one, a[i], strlen(a[i]));
+    velmora_stream_feed(other, b[i], strlen(b[i]));
+  }
+  velmora_stream_finish(one);
+  velmora_stream_finish(other);
+  EXPECT(first.tokens == 2 && first.counts[0] == 2 && first.counts[1] == 2 &&
+             first.places[1].start == 7 && first.places[1].end == 11,
+         "a stream counts its own text", "0.0050 1200", 11);
+  EXPECT(second.tokens == 2 && second.counts[0] == 2 && second.counts[1] == 1 &&
+             second.places[1].start == 4 && second.places[1].end == 8,
+         "a stream counts its own text", "1.0 0007", 8);
+  velmora_stream_free(one);
+  velmora_stream_free(other);
+  FreeHanded(&first);
+  FreeHanded(&second);
+}
+
+/* --- random texts */
+
+static uint64_t seed, state;
+
+/* splitmix64: a small seeded generator, so that a failure can be run again. */
+static uint64_t Random(void) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
+}
+
+static size_t Below(size_t n) { return (size_t)(Random() % n); }
+
+/* Tokens are made mostly of zeros and points, as the rules turn on them, then of other
+ * figures and bytes of characters of several bytes; runs of separators between them. */
+static size_t RandomText(char* text, size_t room) {
+  static const char figures[] = "0000..159-e\xc3\xa9\xff";
+  static const char separators[] = "  \n\t\r\v\f";
+  size_t length = 0;
+  const size_t tokens = Below(40);
+  for (size_t token = 0; token <= tokens; ++token) {
+    const size_t run = Below(20) == 0 ? 60 + Below(100) : Below(4);
+    for (size_t i = 0; i < run && length < room; ++i) text[length++] = separators[Below(7)];
+    if (token == tokens) break;
+    const size_t kind = Below(100);
+    const size_t size = kind < 70 ? 1 + Below(8) : kind < 97 ? 1 + Below(200) : 1 + Below(5000);
+    const char one = Below(5) == 0 ? figures[Below(sizeof figures - 1)] : 0;
+    for (size_t i = 0; i < size && length < room; ++i) {
+      text[length++] = one ? one : figures[Below(sizeof figures - 1)];
+    }
+  }
+  if (length > 0 && Below(20) == 0) text[Below(length)] = '\0';
+  return length;
+}
+
+static void CheckRandomTexts(void) {
+  printf("random texts from seed %" PRIu64 "\n", seed);
+  state = seed;
+  const size_t room = 40 * 5200 + 41 * 160;
+  char* text = Allocate(room);
+  size_t* cuts = Allocate(room * sizeof(size_t));
+  for (int round = 0; round < 2000 && failures == 0; ++round) {
+    const size_t length = RandomText(text, room);
+    Expected expected = Split(text, length);
+    ExpectCountText(text, length, &expected);
+    for (size_t i = 0; i < expected.tokens; ++i) {
+      const velmora_place place = expected.places[i];
+      EXPECT(velmora_count(text + place.start, place.end - place.start) == expected.counts[i],
+             "velmora_count counts a token as the plain count", text, length);
+    }
+    /* Pieces of no bytes, of a few, of a few stretches, and now and then a long one. */
+    for (int withPlaces = 0; withPlaces <= 1; ++withPlaces) {
+      size_t cutCount = 0;
+      for (size_t at = 0; at < length;) {
+        const size_t kind = Below(10);
+        at += kind == 0 ? 0 : kind < 6 ? Below(9) : kind < 9 ? Below(300) : Below(20000);
+        if (at < length) cuts[cutCount++] = at;
+      }
+      ExpectStream(text, length, cuts, cutCount, &expected, withPlaces);
+    }
+    FreeExpected(&expected);
+  }
+  free(text);
+  free(cuts);
+}
+
+/* --- a token longer than a count can say */
+
+static void CheckLongToken(void) {
+  /* "1", then more zeros than INT32_MAX, then a point: every byte but the point counts,
+   * and the count stops at INT32_MAX. Then a token after it. */
+  const uint64_t zeros = ((uint64_t)1 << 31) + 10;
+  const size_t pieceSize = (size_t)1 << 20;
+  char* piece = Allocate(pieceSize);
+  memset(piece, '0', pieceSize);
+  Handed handed;
+  velmora_stream* stream = Create(&handed, 1);
+  velmora_stream_feed(stream, "1", 1);
+  for (uint64_t fed = 0; fed < zeros;) {
+    const size_t size = zeros - fed < pieceSize ? (size_t)(zeros - fed) : pieceSize;
+    EXPECT(velmora_stream_feed(stream, piece, size) == size, "a feed takes every byte", piece,
+           size);
+    fed += size;
+  }
+  velmora_stream_feed(stream, ". 05", 4);
+  velmora_stream_finish(stream);
+  const uint64_t length = 1 + zeros + 1;
+  EXPECT(handed.tokens == 2, "a token of more than INT32_MAX bytes is one token", "1000...", 7);
+  if (handed.tokens == 2) {
+    EXPECT(handed.counts[0] == INT32_MAX, "its count stops at INT32_MAX", "1000...", 7);
+    EXPECT(handed.places[0].start == 0 && handed.places[0].end == length, "its place, past 32 bits",
+           "1000...", 7);
+    EXPECT(handed.counts[1] == 1 && handed.places[1].start == length + 1 &&
+               handed.places[1].end == length + 3,
+           "the token after it", "05", 2);
+  }
+  velmora_stream_free(stream);
+  FreeHanded(&handed);
+  free(piece);
+}
+
+/* --- several threads at once, from the first call */
+
+enum { kThreads = 8 };
+
+static pthread_barrier_t barrier;
+static char threadText[4096];
+static size_t threadLength;
+static Expected threadExpected;
+
+static void* CountAtOnce(void* unused) {
+  (void)unused;
+  int32_t counts[sizeof threadText];
+  pthread_barrier_wait(&barrier);
+  for (int round = 0; round < 50; ++round) {
+    const size_t tokens = velmora_count_text(threadText, threadLength, counts, sizeof threadText);
+    EXPECT(tokens == threadExpected.tokens &&
+               memcmp(counts, threadExpected.counts, tokens * sizeof(int32_t)) == 0,
+           "velmora_count_text from several threads at once", threadText, threadLength);
+    const size_t cuts[] = {(size_t)round, threadLength / 2};
+    ExpectStream(threadText, threadLength, cuts, 2, &threadExpected, round % 2);
+  }
+  return NULL;
+}
+
+static void CheckThreads(void) {
+  /* Nothing is asked of the library before the threads start: they make its first
+   * calls, all at once. */
+  state = 1;
+  do {
+    threadLength = RandomText(threadText, sizeof threadText);
+  } while (memchr(threadText, '\0', threadLength) != NULL || threadLength < 100);
+  threadExpected = Split(threadText, threadLength);
+  pthread_t threads[kThreads];
+  pthread_barrier_init(&barrier, NULL, kThreads);
+  for (int i = 0; i < kThreads; ++i) pthread_create(&threads[i], NULL, CountAtOnce, NULL);
+  for (int i = 0; i < kThreads; ++i) pthread_join(threads[i], NULL);
+  pthread_barrier_destroy(&barrier);
+  FreeExpected(&threadExpected);
+}
+
+static const struct {
+  const char* name;
+  void (*check)(void);
+  int byDefault;
+} kGroups[] = {
+    {"tables", CheckTables, 1},  {"interface", CheckInterface, 1}, {"random", CheckRandomTexts, 1},
+    {"long", CheckLongToken, 0}, {"threads", CheckThreads, 0},
+};
+
+int main(int argc, char** argv) {
+  seed = argc > 2 ? strtoull(argv[2], NULL, 10) : (uint64_t)time(NULL);
+  int ran = 0;
+  for (size_t i = 0; i < COUNT_OF(kGroups); ++i) {
+    if (argc > 1 ? strcmp(argv[1], kGroups[i].name) == 0 : kGroups[i].byDefault) {
+      kGroups[i].check();
+      ran = 1;
+    }
+  }
+  if (!ran) {
+    fprintf(stderr, "no group %s\n", argv[1]);
+    return 2;
+  }
+  if (failures > 0) {
+    fprintf(stderr, "%d checks failed\n", failures);
+    return 1;
+  }
+  printf("all checks passed\n");
+  return 0;
+}
