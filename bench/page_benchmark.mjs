@@ -1,120 +1,184 @@
-// Times the page in headless chromium: from a 1 MB paste to its answers and summary on
-// the screen, and then to the text in the box; from a key typed to its answer on the
-// screen, in an empty box and in one that holds the megabyte. Medians of interleaved runs,
-// each in a new page.
+// Times the page in headless chromium, as people meet it: a key typed into the empty box;
+// then, for a text of 20,000 numbers, a megabyte of numbers as a column and a megabyte as
+// a table, each pasted into a new page: the paste to its answers on the screen, to the
+// page usable again (the text in the box, the page free to take a key), a key typed after
+// it and a Backspace to their answers, and Ctrl+A to the selection on the screen. Beside
+// each page given, a bare text area takes the same keys: the floor that the browser's own
+// text box sets. Medians of interleaved runs, each in a new page.
 //
-// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [--runs N] [--megabytes M]
-// (playwright-core comes from tests/web: run `npm ci` there first.)
+// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [PAGE.html...] [--runs N]
+//          [--megabytes M] [--limit SECONDS]
+// (playwright-core comes from tests/web: run `npm ci` there first.) Several pages are
+// timed in turn in each run, for example the page before a change and after it. A key
+// that takes longer than the limit is given as more than it, and its page left.
 
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "../tests/web/browser.mjs";
 
-const [chromiumPath, pagePath, ...options] = process.argv.slice(2);
-const option = (name, otherwise) => {
-  const at = options.indexOf(name);
-  return at >= 0 ? Number(options[at + 1]) : otherwise;
-};
-const runs = option("--runs", 5);
-const megabytes = option("--megabytes", 1);
-const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
+const [chromiumPath, ...rest] = process.argv.slice(2);
+const pagePaths = [];
+const options = {};
+for (let i = 0; i < rest.length; ++i) {
+  if (rest[i].startsWith("--")) {
+    options[rest[i]] = Number(rest[++i]);
+  } else {
+    pagePaths.push(rest[i]);
+  }
+}
+const runs = options["--runs"] ?? 3;
+const megabytes = options["--megabytes"] ?? 1;
+const limit = (options["--limit"] ?? 60) * 1000;
 
-// About 140,000 numbers a megabyte, as a column and as a table of ten a line.
+// Numbers of every kind the rules tell apart, as a column or as a table of ten a line.
 const numbers = ["2.500", "0.004500", "12000", "3.141593", "-5.25", "1.5e5", "100.0", "6.022e23",
                  "0.125", "42.00"];
-function megabyte(perLine) {
+function textOf({ count = Infinity, bytes = Infinity, perLine }) {
   const pieces = [];
-  let count = 0;
-  for (let size = 0; size < megabytes * 1_000_000; ++count) {
-    const token = numbers[(count * 7) % numbers.length];
-    pieces.push(token, (count + 1) % perLine === 0 ? "\n" : " ");
+  let size = 0;
+  let made = 0;
+  for (; made < count && size < bytes; ++made) {
+    const token = numbers[(made * 7) % numbers.length];
+    pieces.push(token, (made + 1) % perLine === 0 ? "\n" : " ");
     size += token.length + 1;
   }
-  return { text: pieces.join(""), count, lines: Math.ceil(count / perLine) };
+  return { text: pieces.join(""), count: made, lines: Math.ceil(made / perLine) };
 }
-const texts = { column: megabyte(1), table: megabyte(10) };
+const texts = {
+  "20,000 numbers, one a line": textOf({ count: 20_000, perLine: 1 }),
+  [`${megabytes} MB as a column`]: textOf({ bytes: megabytes * 1e6, perLine: 1 }),
+  [`${megabytes} MB as a table`]: textOf({ bytes: megabytes * 1e6, perLine: 10 }),
+};
 
-// Starts noting, in the page, how long each key takes to its answer on the screen: the
-// browser's own measure (Event Timing), from the key to the first frame painted after
-// everything it set off in its task and the frame's callbacks (a paste, and its answers,
-// run in the task of Ctrl+V; the answers to a key typed in the frame after it). And when
-// the box first holds more or less text, and that is on the screen.
-function watch() {
-  window.keys = [];
-  new PerformanceObserver((entries) => {
-    for (const entry of entries.getEntries()) {
-      if (entry.name === "keydown") window.keys.push(entry.duration);
-    }
-  }).observe({ type: "event", durationThreshold: 16 });
+// The floor: the browser's own text box and nothing else.
+const scratch = await mkdtemp(path.join(tmpdir(), "page-benchmark-"));
+const barePath = path.join(scratch, "bare.html");
+await writeFile(barePath, `<!DOCTYPE html><meta charset="utf-8"><title>A bare text area</title>
+<textarea id="numbers" rows="8" cols="40" spellcheck="false"></textarea>`);
+const pages = [...pagePaths.map((file) => ({ name: file, url: pathToFileURL(path.resolve(file)).href })),
+               { name: "a bare text area", url: pathToFileURL(barePath).href }];
+
+// Notes, in the page, how long the next key takes: from the key's time to a task after the
+// frame that follows the event it sets off (`done`: the input, the paste, the change of
+// selection), so that everything done in that event, in that frame's callbacks and in
+// painting it is in the time. (The browser's own measure of a key, Event Timing, ends
+// before a paste or an input that comes as a command of its own, as the driver sends them.)
+// And when the box first holds more or less text and that is on the screen, the page
+// free again.
+function watch(done) {
   const box = document.getElementById("numbers");
   const length = box.value.length;
-  const start = performance.now();
-  window.inTheBox = null;
-  (async () => {
-    while (box.value.length === length) await new Promise((resolve) => setTimeout(resolve, 5));
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-    window.inTheBox = performance.now() - start;
-  })();
+  const times = { answered: null, usable: null };
+  window.times = times;
+  addEventListener("keydown", (event) => {
+    const start = event.timeStamp;
+    document.addEventListener(done, () => {
+      requestAnimationFrame(() => setTimeout(() => { times.answered = performance.now() - start; }));
+    }, { capture: true, once: true });
+    (async () => {
+      while (box.value.length === length) await new Promise((resolve) => setTimeout(resolve, 5));
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+      times.usable = performance.now() - start;
+    })();
+  }, { capture: true, once: true });
 }
 
-// How long the key took to its answer, once the box has its text.
-async function keyTime(page) {
-  await page.waitForFunction(() => window.keys.length > 0 && window.inTheBox !== null, null,
-                             { timeout: 300_000, polling: 50 });
-  return page.evaluate(() => ({ answered: window.keys[0], inTheBox: window.inTheBox }));
+// What each key sets off.
+const keys = { "7": "input", Backspace: "input", "Control+V": "paste", "Control+A": "selectionchange" };
+
+// Presses `key` and gives how long it took to its answer, and to the page usable again
+// when `usable`; Infinity where that took longer than the limit.
+async function press(page, key, usable = false) {
+  await page.evaluate(watch, keys[key]);
+  // The key is not waited for: the browser answers for it only once the page has taken
+  // it, which a page busy with it for longer than the limit would not.
+  const pressed = page.keyboard.press(key, { noWaitAfter: true }).catch(() => {});
+  const answered = page.waitForFunction(
+    (usable) => window.times.answered !== null && (!usable || window.times.usable !== null),
+    usable, { timeout: 0, polling: 50 }).then(() => page.evaluate(() => window.times));
+  let timer;
+  const tooLong = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({ answered: Infinity, usable: Infinity }), limit);
+  });
+  const times = await Promise.race([answered.catch(() => ({ answered: Infinity, usable: Infinity })),
+                                    tooLong]);
+  clearTimeout(timer);
+  if (times.answered !== Infinity) await pressed;
+  return times;
 }
 
-async function timePaste(context, text) {
+// Each page in a browser of its own: a page still busy with a key past the limit holds up
+// no other (pages of one browser may share a process, and with it the time it has).
+async function opened(url) {
+  const browser = await launchBrowser(chromiumPath);
+  const context = await browser.newContext();
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await context.newPage();
-  await page.goto(pageUrl);
+  await page.goto(url);
+  // Wait for the counter to be ready: the page answers once it is.
+  await page.waitForTimeout(300);
+  await page.locator("#numbers").focus();
+  return page;
+}
+
+async function timeFirstKey(url) {
+  const page = await opened(url);
+  const { answered } = await press(page, "7");
+  await page.context().browser().close();
+  return answered;
+}
+
+async function timeText(url, text) {
+  const page = await opened(url);
   await page.evaluate((text) => navigator.clipboard.writeText(text), text);
-  await page.locator("#numbers").focus();
-  await page.evaluate(watch);
-  await page.keyboard.press("Control+V");
-  const times = await keyTime(page);
-  // Then a key typed at the end of the text.
-  await page.keyboard.press("Control+End");
-  await page.evaluate(watch);
-  await page.keyboard.press("7");
-  const key = await keyTime(page);
-  await page.close();
-  return { ...times, keyAfter: key.answered };
-}
-
-async function timeFirstKey(context) {
-  const page = await context.newPage();
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => document.querySelector("output").textContent !== "");
-  await page.locator("#numbers").focus();
-  await page.evaluate(watch);
-  await page.keyboard.press("7");
-  const times = await keyTime(page);
-  await page.close();
-  return times.answered;
-}
-
-const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browser = await launchBrowser(chromiumPath);
-const context = await browser.newContext();
-await context.grantPermissions(["clipboard-read", "clipboard-write"]);
-const results = { firstKey: [] };
-for (const name of Object.keys(texts)) results[name] = [];
-for (let run = 0; run < runs; ++run) {
-  results.firstKey.push(await timeFirstKey(context));
-  for (const [name, { text }] of Object.entries(texts)) {
-    results[name].push(await timePaste(context, text));
+  const times = {};
+  const paste = await press(page, "Control+V", true);
+  times.paste = paste.answered;
+  times.usable = paste.usable;
+  for (const [name, key] of [["typed", "7"], ["backspace", "Backspace"], ["selectAll", "Control+A"]]) {
+    if (times.usable === Infinity) break;
+    if (name === "typed") await page.keyboard.press("Control+End");
+    times[name] = (await press(page, key)).answered;
+    if (times[name] === Infinity) break;
   }
+  await page.context().browser().close();
+  return times;
 }
-const version = browser.version();
-await browser.close();
 
-console.log(`chromium ${version}, ${runs} runs, medians in ms`);
-console.log("a key typed into the empty box, to its answer on the screen: " +
-            median(results.firstKey).toFixed(0));
-for (const name of Object.keys(texts)) {
-  const { count, lines } = texts[name];
-  const of = (field) => median(results[name].map((times) => times[field])).toFixed(0);
-  console.log(`${megabytes} MB paste, ${count} numbers on ${lines} lines: ` +
-              `answered ${of("answered")}, ` +
-              `text in the box ${of("inTheBox")}, then a key answered ${of("keyAfter")}`);
+const median = (values) => {
+  const sorted = values.filter((value) => value !== undefined).sort((a, b) => a - b);
+  return sorted.length === 0 ? undefined : sorted[Math.floor(sorted.length / 2)];
+};
+const shown = (ms) => (ms === undefined ? "-" : ms === Infinity ? `>${limit}` : ms.toFixed(0));
+
+const results = pages.map(() => ({ firstKey: [], texts: Object.keys(texts).map(() => []) }));
+try {
+  for (let run = 0; run < runs; ++run) {
+    for (const [at, { url }] of pages.entries()) {
+      results[at].firstKey.push(await timeFirstKey(url));
+      for (const [i, { text }] of Object.values(texts).entries()) {
+        results[at].texts[i].push(await timeText(url, text));
+      }
+    }
+  }
+} finally {
+  await rm(scratch, { recursive: true });
+}
+
+const browser = await launchBrowser(chromiumPath);
+console.log(`chromium ${browser.version()}, ${runs} runs, medians in ms`);
+await browser.close();
+const columns = ["paste", "usable", "typed", "backspace", "selectAll"];
+for (const [at, { name }] of pages.entries()) {
+  console.log(`\n${name}: a key typed into the empty box, to its answer: ` +
+              shown(median(results[at].firstKey)));
+  console.log("  text: Ctrl+V to answered, to usable again; then a key typed at the end, " +
+              "Backspace, Ctrl+A");
+  for (const [i, [textName, { count, lines }]] of Object.entries(texts).entries()) {
+    const of = (column) => shown(median(results[at].texts[i].map((times) => times[column])));
+    console.log(`  ${textName} (${count} numbers on ${lines} lines): ` +
+                columns.map(of).join(", "));
+  }
 }

@@ -19,3 +19,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     string(REGEX REPLACE "^shlibs:Depends=" "" CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${depends}")
   endif()
 endif()
+
+# cpack makes each package in a folder of its own, _CPack_Packages, inside the folder it
+# packs into: it makes them beside that folder instead, which then holds the packages
+# alone. (cpack -B still chooses the packages' folder.)
+if(NOT DEFINED CPACK_OUTPUT_FILE_PREFIX)
+  set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}")
+  get_filename_component(CPACK_PACKAGE_DIRECTORY "${CPACK_PACKAGE_DIRECTORY}" DIRECTORY)
+endif()

@@ -19,8 +19,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   list(APPEND names "${name}")
 endforeach()
 # (the library's Debian packages are named lib...).
-file(GLOB packaged LIST_DIRECTORIES false "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}*"
-                                          "${CPACK_PACKAGE_DIRECTORY}/lib${CPACK_PACKAGE_NAME}*")
+file(GLOB packaged LIST_DIRECTORIES false "${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_NAME}*"
+                                          "${CPACK_OUTPUT_FILE_PREFIX}/lib${CPACK_PACKAGE_NAME}*")
 foreach(package IN LISTS packaged)
   get_filename_component(name "${package}" NAME)
   if(NOT name IN_LIST names)
@@ -34,4 +34,4 @@ foreach(entry IN LISTS sums)
   string(REGEX MATCH "^(.*)=([0-9a-f]+)$" entry "${entry}")
   string(APPEND lines "${CMAKE_MATCH_2}  ${CMAKE_MATCH_1}\n")
 endforeach()
-file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${lines}")
+file(WRITE "${CPACK_OUTPUT_FILE_PREFIX}/SHA256SUMS" "${lines}")

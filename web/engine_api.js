@@ -1,6 +1,8 @@
-// The counter's answers to a text, read out of its memory: the one way the page (and its
-// tests) reach the counter. Added to the module the compiler makes; HEAPU8 and HEAPU32
-// are its views of the counter's memory, new whenever the memory grows.
+// The counter's answers to a text, and its reasons for a token's count, read out of its
+// memory: the one way the page (and its tests) reach the counter. The page needs these
+// and nothing else of the module: answerText, explain and reasonCounts. Added to the
+// module the compiler makes; HEAPU8 and HEAPU32 are its views of the counter's memory,
+// new whenever the memory grows.
 
 /**
  * Answers every token of `text` as the program answers its input, the text taken in
@@ -26,5 +28,37 @@ Module["answerText"] = function (text) {
     ends: words(ends, tokens),
     counts: new Int32Array(words(counts, tokens).buffer),
     isSignificant: (byte) => (marks[byte >>> 5] >>> (byte & 31) & 1) === 1,
+  };
+};
+
+// The engine's reasons (enum velmora_reason), by their values, and whether a byte with
+// each counts.
+const reasonNames =
+    [null, "digit", "other", "leadingZero", "zeroAfterPoint", "trailingZero", "point"];
+Module["reasonCounts"] = {
+  digit: true,            // a digit, zeros between or after figures too
+  other: true,            // any other byte, counted as typed: a sign, a letter, a second point
+  leadingZero: false,     // a zero before the first figure
+  zeroAfterPoint: false,  // a zero after the point and before the first figure, the part
+                          // before the point empty or zero
+  trailingZero: false,    // a trailing zero of a whole number
+  point: false,           // the first point
+};
+
+/**
+ * Why each byte of one token counts or not, as the engine's rules say. `token` is its
+ * bytes in UTF-8 (a Uint8Array) or a string. Returns its `count` and, for each byte, the
+ * name of its reason (`reasons`, a key of `reasonCounts`).
+ */
+Module["explain"] = function (token) {
+  const bytes = typeof token === "string" ? new TextEncoder().encode(token) : token;
+  const room = Module["_TokenRoom"](bytes.length);
+  HEAPU8.set(bytes, room);
+  const at = Module["_ExplainToken"](bytes.length) >> 2;
+  const [count, reasons] = HEAPU32.slice(at, at + 2);
+  return {
+    count: count | 0,
+    reasons: Array.from(HEAPU8.subarray(reasons, reasons + bytes.length),
+                        (reason) => reasonNames[reason]),
   };
 };

@@ -1,6 +1,7 @@
-// The page's counter in WebAssembly, reached as the page reaches it (answerText), against
-// the plain count (CountSignificantFigures) on random texts whose tokens cross the 64-byte
-// stretches: each token's place, its count, and its marks.
+// The page's counter in WebAssembly, reached as the page reaches it (answerText, explain),
+// against the plain count (CountSignificantFigures) on random texts whose tokens cross the
+// 64-byte stretches: each token's place, its count, its marks, and the reasons given for
+// them.
 //
 // Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]   (the same seed each run
 // unless another is given, so that a failure can be run again)
@@ -96,6 +97,12 @@ function assertAnswers(text, places) {
     let marked = 0;
     for (let at = start; at < end; ++at) marked += answers.isSignificant(at) ? 1 : 0;
     assert.equal(marked, expected, `marks of token ${token}, bytes ${start} to ${end}`);
+    // Its explanation gives the same count, and a reason that counts for each byte marked.
+    const { count, reasons } = engine.explain(bytes.subarray(start, end));
+    assert.equal(count, expected, `explained count of token ${token}`);
+    assert.deepEqual(reasons.map((reason) => engine.reasonCounts[reason]),
+                     Array.from(bytes.subarray(start, end), (_, i) => answers.isSignificant(start + i)),
+                     `reasons of token ${token}, bytes ${start} to ${end}`);
   });
   return answers;
 }
