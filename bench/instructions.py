@@ -27,7 +27,8 @@ def step_of(source, function):
     if "MarkBatch" in function:
         kernel_code = re.search(r"(kernels/|intrin\.h)", source)
         return "classification" if kernel_code else "marking"
-    if "CountPiece" in function or "CountBatch" in function:
+    if any(name in function for name in ("CountPiece", "CountBatch", "AnswerBlock",
+                                         "RunPromptLoop")):
         return "answering"
     return "rest"
 

@@ -17,31 +17,28 @@ using stretch_rules::Mask;
 using stretch_rules::StretchMasks;
 
 // Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
-// return; a NUL byte ends the token before it, and the text.
+// return. (A NUL byte ends the text: the piece is cut there before it is classified.)
 inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
-  StretchMasks stretch{0, 0, 0, 0};
+  StretchMasks stretch{0, 0, 0};
   for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
     const Lane lane = Load(bytes + at);
-    const Flags nuls = Equal(lane, '\0');
-    stretch.ends |= Bits(nuls | Equal(lane, ' ') | InRange(lane, '\t', '\r')) << at;
+    stretch.ends |= Bits(Equal(lane, ' ') | InRange(lane, '\t', '\r')) << at;
     stretch.zeros |= Bits(Equal(lane, '0')) << at;
     stretch.points |= Bits(Equal(lane, '.')) << at;
-    stretch.nuls |= Bits(nuls) << at;
   }
   return stretch;
 }
 
-// The stretch as it stands where the text ends at its first NUL byte: every byte from
-// there on ends a token.
-inline StretchMasks CutAtNul(const StretchMasks& stretch) {
-  const Mask before = (stretch.nuls & -stretch.nuls) - 1;
-  return {stretch.ends | ~before, stretch.zeros & before, stretch.points & before, 0};
-}
-
 // Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: four lanes at a
-// time, their flags gathered once, then lane by lane where there is one.
+// time, their flags gathered once, then lane by lane where there is one. A kernel of
+// words leaves it to the C library, whose search is no slower.
 inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
+  if constexpr (kLaneBytes < 16) {
+    const void* const found = std::memchr(bytes, byte, size);
+    return found == nullptr ? size
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+  }
   std::size_t at = 0;
   for (; size - at >= 4 * kLaneBytes; at += 4 * kLaneBytes) {
     const Flags found = Equal(Load(bytes + at), byte) | Equal(Load(bytes + at + kLaneBytes), byte) |
@@ -149,27 +146,16 @@ template <typename Sink>
 // marks stay at hand, enough that each step runs long with its own values in registers.
 inline constexpr std::size_t kBatchStretches = 16;
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, and returns
-// how many it marked: all of them, or up to the one where a NUL byte ends the text, whose
-// place in `bytes` it sets in `nul`. (A function of its own, so that the values it works
-// with keep to registers.)
-[[gnu::noinline]] inline std::size_t MarkBatch(TextCounter& counter, const char* bytes,
-                                               std::size_t stretches, MarkedStretch* batch,
-                                               std::size_t& nul) {
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
+// of its own, so that the values it works with keep to registers.)
+[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+                                        std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
-  std::size_t marked = 0;
-  for (; marked < stretches; ++marked) {
-    const StretchMasks stretch = Classify(bytes + marked * kStretchBytes);
-    if (stretch.nuls != 0) [[unlikely]] {
-      MarkStretch(CutAtNul(stretch), kStretchBytes, state, batch[marked]);
-      nul = marked * kStretchBytes + static_cast<std::size_t>(std::countr_zero(stretch.nuls));
-      ++marked;
-      break;
-    }
-    MarkStretch(stretch, kStretchBytes, state, batch[marked]);
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
+    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
   }
   state.Into(counter);
-  return marked;
 }
 
 // Counts the tokens that end in `marked` stretches of a batch, the first at `place`; false
@@ -196,25 +182,19 @@ template <typename Sink>
   return true;
 }
 
-// Counts the text's next `size` bytes, stretch by stretch, and returns how many it took:
-// `size`, or those before a NUL byte, which ends the text; none when the sink stops.
+// Counts the stretches of the text's next `size` bytes; false when the sink stops.
 template <typename Sink>
-[[gnu::always_inline]] inline std::size_t CountStretches(TextCounter& count, const char* bytes,
-                                                         std::size_t size, Sink& sink) {
+[[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,
+                                                  std::size_t size, Sink& sink) {
   MarkedStretch batch[kBatchStretches];
   std::size_t at = 0;
   while (size - at >= kStretchBytes) {
     const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
-    std::size_t nul = stretches * kStretchBytes;
-    const std::size_t marked = MarkBatch(count, bytes + at, stretches, batch, nul);
-    if (!CountBatch(batch, marked, count.offset + at, count, sink)) return 0;
-    if (nul < stretches * kStretchBytes) [[unlikely]] {
-      count.ended = true;
-      return at + nul;
-    }
+    MarkBatch(count, bytes + at, stretches, batch);
+    if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
     at += stretches * kStretchBytes;
   }
-  if (at == size) return size;
+  if (at == size) return true;
 
   // The last bytes, fewer than a stretch, are read from a stretch of their own, at its
   // end: the bytes before them go on as the text before did, zeros within a token (they
@@ -226,16 +206,10 @@ template <typename Sink>
   alignas(kStretchBytes) char last[kStretchBytes];
   std::memset(last, count.runs.inToken != 0 ? '0' : ' ', filler);
   std::memcpy(last + filler, bytes + at, rest);
-  const StretchMasks stretch = Classify(last);
   MarkState state(count);
-  MarkStretch(stretch.nuls != 0 ? CutAtNul(stretch) : stretch, rest, state, batch[0]);
+  MarkStretch(Classify(last), rest, state, batch[0]);
   state.Into(count);
-  if (!CountBatch(batch, 1, count.offset + at - filler, count, sink)) return 0;
-  if (stretch.nuls != 0) [[unlikely]] {
-    count.ended = true;
-    return at + static_cast<std::size_t>(std::countr_zero(stretch.nuls)) - filler;
-  }
-  return size;
+  return CountBatch(batch, 1, count.offset + at - filler, count, sink);
 }
 
 // Ends the text: its last token, if one runs on, is handed to `sink`.
@@ -244,7 +218,7 @@ template <typename Sink>
   // A stretch of spaces after the text ends the token that runs on.
   MarkedStretch marked;
   MarkState state(counter);
-  MarkStretch(StretchMasks{~Mask{0}, 0, 0, 0}, kStretchBytes, state, marked);
+  MarkStretch(StretchMasks{~Mask{0}, 0, 0}, kStretchBytes, state, marked);
   state.Into(counter);
   CountBatch(&marked, 1, counter.offset, counter, sink);
   counter.ended = true;
@@ -257,8 +231,14 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   // them.
   TextCounter count = counter;
   Sink to = sink;
-  const std::size_t taken = CountStretches(count, bytes, size, to);
-  count.offset += taken;
+  // A NUL byte ends the text, and the token before it.
+  const std::size_t text = FindByte(bytes, size, '\0');
+  std::size_t taken = 0;
+  if (CountStretches(count, bytes, text, to)) {
+    taken = text;
+    count.offset += text;
+    if (text < size) EndText(count, to);
+  }
   counter = count;
   return {taken, to};
 }

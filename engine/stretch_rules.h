@@ -29,10 +29,9 @@ inline std::size_t BitsSetInArithmetic(Mask bits) {
 
 /// What a stretch is made of, one bit a byte.
 struct StretchMasks {
-  Mask ends;    // whitespace, and NUL
+  Mask ends;    // whitespace
   Mask zeros;   // '0'
   Mask points;  // '.'
-  Mask nuls;    // NUL, which ends the text
 };
 
 /// What the rules make of a stretch.
