@@ -7,6 +7,7 @@
 #define Py_LIMITED_API 0x030B0000
 #include <Python.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,10 +71,11 @@ void Release(Bytes& bytes) {
 // --- room for answers
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// From this size on, room is mapped on its own and asked for in huge pages: on a virtual
-// machine each fresh page costs more than counting its answers, and a huge page is one
-// fault for 512 of them. Smaller room comes from malloc, whose memory is often warm.
-constexpr std::size_t kMappedRoom = 4 * kHugePage;
+// From the size at which malloc would map fresh pages itself, room is mapped here and
+// asked for in huge pages: on a virtual machine a fresh page can cost more than counting
+// its answers, and a huge page is one fault for 512 of them. Smaller room comes from
+// malloc's warm heap.
+constexpr std::size_t kMappedRoom = std::size_t{128} << 10;
 
 // Room for the answers of a text, as large as the most it can have: only the pages
 // written are ever touched, and what is left over is given back by Keep.
@@ -123,14 +125,14 @@ void Keep(Room& room, std::size_t bytes) {
     }
     return;
   }
-  // Whole huge pages, so that none is split.
-  const std::size_t kept = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  // To the page: a huge page cut here is split, its pages past the end freed.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t kept = (bytes + page - 1) / page * page;
   if (kept == 0) {
     Free(room);
-    return;
+  } else if (kept < room.mapped && munmap(room.base + kept, room.mapped - kept) == 0) {
+    room.mapped = kept;
   }
-  if (kept < room.mapped) munmap(room.base + kept, room.mapped - kept);
-  room.mapped = kept;
 }
 
 // --- velmora.Array
