@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Times the Python and JavaScript modules against the program on the corpus that
-throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, a
-Python loop calling count on each token of the corpus split, and node's countAll on it as
-a string, each beside the program reading the same bytes from a file. Runs interleaved,
-in one sitting; medians, and ratios to the program.
+throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, places
+on its bytes, a Python loop calling count on each token of the corpus split, the same loop
+calling len (what any loop over the tokens costs, the floor for count's), and node's
+countAll on it as a string, each beside the program reading the same bytes from a file.
+Runs interleaved, in one sitting; medians, ratios to the program, and the load on the
+machine before and after.
 
 Usage: python bindings_benchmark.py PROGRAM [--node-folder DIR] [--megabytes 50]
                                             [--runs 5] [--work DIR]
@@ -56,7 +58,7 @@ def main():
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(dir=options.work) as work:
-        corpus = os.path.join(work, "corpus.txt")
+        corpus = os.path.abspath(os.path.join(work, "corpus.txt"))  # node runs elsewhere
         size, tokens = write_corpus(corpus, options.megabytes)
         with open(corpus, "rb") as file:
             data = file.read()
@@ -80,13 +82,16 @@ def main():
             "program": lambda: (run_once([options.program], corpus), None),
             "count_all(bytes)": lambda: timed(velmora.count_all, data),
             "count_all(str)": lambda: timed(velmora.count_all, text),
+            "places(bytes)": lambda: timed(velmora.places, data),
             "count per token": lambda: timed(
                 lambda: [velmora.count(token) for token in data.split()]),
+            "len per token": lambda: timed(lambda: [len(token) for token in data.split()]),
         }
         if node:
             runs["node countAll"] = node_count_all
         times = {name: [] for name in runs}
         answers = {}
+        load_before = os.getloadavg()
         for _ in range(options.runs):  # interleaved, so that load on the machine hits all alike
             for name, run in runs.items():
                 seconds, answer = run()
@@ -99,7 +104,7 @@ def main():
         # All of them answered alike: as many tokens (the modules count "exit" too), and
         # the same counts.
         counts = velmora.count_all(data)
-        assert list(answers["count per token"]) == list(counts)
+        assert counts == answers["count per token"] == answers["places(bytes)"].counts
         if node:
             assert answers["node countAll"] == (len(counts), sum(counts))
 
@@ -108,8 +113,12 @@ def main():
         for name, median in medians.items():
             print(f"{name:18} median {median * 1000:8.1f} ms  {size / median / 1e6:7.1f} MB/s  "
                   f"{median / program:6.2f}x the program")
-        print(f"count per token / count_all(bytes): "
-              f"{medians['count per token'] / medians['count_all(bytes)']:.1f}")
+        for loop in ["count per token", "len per token"]:
+            print(f"{loop} / count_all(bytes): "
+                  f"{medians[loop] / medians['count_all(bytes)']:.1f}")
+        print("load average (1, 5, 15 min): before " +
+              ", ".join(f"{load:.2f}" for load in load_before) + "; after " +
+              ", ".join(f"{load:.2f}" for load in os.getloadavg()))
 
 
 if __name__ == "__main__":

@@ -134,21 +134,34 @@ test("random bytes, UTF-8 or not, are counted as bytes", () => {
 });
 
 test("a text longer than the pieces it is counted in, tokens across their ends", () => {
-  // Pieces of a mebibyte: tokens of every length cross them, in strings of one, two,
-  // three and four bytes to a character.
+  // Pieces of a mebibyte: first more than one of short ASCII tokens, then tokens of every
+  // length cross them, in strings of one, two, three and four bytes to a character.
   const generator = randomFrom(7);
   const tokens = [];
   let size = 0;
-  while (size < 3.5e6) {
+  while (size < 1.5e6) {
+    const token = generator.pick(["1", "20", "0.5", "-3e8"]);
+    tokens.push(token);
+    size += token.length + 1;
+  }
+  while (size < 5e6) {
     const token = generator.pick(["1.0", "0.00é5", "€1200", "😀0.0"]).repeat(1 + generator.below(3000));
     tokens.push(token);
     size += encoder.encode(token).length + 1;
   }
   const text = tokens.join(" ");
-  const expected = programCounts(text);
-  assert.deepEqual(Array.from(countAll(text)), expected);
+  const bytes = encoder.encode(text);
+  const expected = Int32Array.from(programCounts(text));
+  assert.deepEqual(countAll(text), expected);
+  assert.deepEqual(countAll(bytes), expected);
   const found = places(text);
   assert.deepEqual(Array.from(found.starts, (start, i) => text.slice(start, found.ends[i])), tokens);
+  assert.deepEqual(found.counts, expected);
+  const inBytes = places(bytes);
+  const decoder = new TextDecoder();
+  assert.deepEqual(
+      Array.from(inBytes.starts, (start, i) => decoder.decode(bytes.subarray(start, inBytes.ends[i]))),
+      tokens);
 });
 
 test("every kind of whitespace separates; its look-alikes are figures", () => {
