@@ -2,6 +2,7 @@
 // plain count: every answer must be the program's, byte for byte.
 
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -162,6 +163,27 @@ test("a text longer than the pieces it is counted in, tokens across their ends",
   assert.deepEqual(
       Array.from(inBytes.starts, (start, i) => decoder.decode(bytes.subarray(start, inBytes.ends[i]))),
       tokens);
+});
+
+test("where a buffer cannot grow in place, the same answers in buffers of their own", () => {
+  // As in engines without resizable ArrayBuffers; each array's buffer holds it alone.
+  const text = "100 2.50\t0.0050 é0 😀1.0\n".repeat(1000);
+  const script = `
+    const { countAll, places } = await import("velmora");
+    const answers = (text) => [countAll(text), ...Object.values(places(text))]
+        .map((array) => [Array.from(array), array.buffer.byteLength / array.BYTES_PER_ELEMENT]);
+    console.log(JSON.stringify(answers(${JSON.stringify(text)})));
+  `;
+  const run = (before) => {
+    const result = spawnSync(process.execPath, ["--input-type=module", "-e", before + script],
+                             { encoding: "utf8" });
+    assert.equal(result.status, 0, result.stderr);
+    return JSON.parse(result.stdout);
+  };
+  const grown = run("");
+  assert.deepEqual(grown.map(([items, length]) => items.length === length), [true, true, true, true]);
+  assert.deepEqual(grown[0][0], programCounts(text));
+  assert.deepEqual(run("delete ArrayBuffer.prototype.resize;"), grown);
 });
 
 test("every kind of whitespace separates; its look-alikes are figures", () => {
