@@ -96,7 +96,7 @@ void Free(Room& room) {
 // Takes room for `bytes`, or returns false.
 bool Reserve(Room& room, std::size_t bytes) {
   if (bytes < kMappedRoom) {
-    room.base = static_cast<char*>(std::malloc(bytes));
+    room.base = static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));
     return room.base != nullptr;
   }
   // Aligned to a huge page, the slack before and after given back at once. It is never
@@ -270,6 +270,49 @@ PyObject* ArrayItemSize(PyObject* self, void*) {
   return PyLong_FromSsize_t(reinterpret_cast<Array*>(self)->itemSize);
 }
 
+// An item, or a slice as a new Array, as array.array gives them.
+PyObject* ArraySubscript(PyObject* self, PyObject* key) {
+  const Array& array = *reinterpret_cast<Array*>(self);
+  if (PyIndex_Check(key)) {
+    Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
+    if (index == -1 && PyErr_Occurred()) return nullptr;
+    return ArrayItem(self, index < 0 ? index + array.length : index);
+  }
+  if (!PySlice_Check(key)) {
+    PyErr_SetString(PyExc_TypeError, "velmora.Array indices must be integers or slices");
+    return nullptr;
+  }
+  Py_ssize_t start = 0;
+  Py_ssize_t stop = 0;
+  Py_ssize_t step = 0;
+  if (PySlice_Unpack(key, &start, &stop, &step) != 0) return nullptr;
+  const Py_ssize_t length = PySlice_AdjustIndices(array.length, &start, &stop, step);
+  Room room;
+  if (!Reserve(room, static_cast<std::size_t>(length * array.itemSize))) return PyErr_NoMemory();
+  for (Py_ssize_t at = 0; at < length; ++at) {
+    std::memcpy(room.base + at * array.itemSize, array.items + (start + at * step) * array.itemSize,
+                static_cast<std::size_t>(array.itemSize));
+  }
+  return NewArray(array.typecode, room, static_cast<std::size_t>(length));
+}
+
+PyObject* ArrayToList(PyObject* self, PyObject*) { return PySequence_List(self); }
+
+// Pickled as the array.array of the same numbers, which any Python can load.
+PyObject* ArrayReduce(PyObject* self, PyObject*) {
+  const Array& array = *reinterpret_cast<Array*>(self);
+  PyObject* copy = PyObject_CallFunction(arrayModuleClass, "sy#", array.typecode, array.items,
+                                         array.length * array.itemSize);
+  if (copy == nullptr) return nullptr;
+  return Py_BuildValue("O(sN)", arrayModuleClass, array.typecode, copy);
+}
+
+PyMethodDef arrayMethods[] = {
+    {"tolist", ArrayToList, METH_NOARGS, "The numbers as a list of ints."},
+    {"__reduce__", ArrayReduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyGetSetDef arrayGetSets[] = {
     {"typecode", ArrayTypecode, nullptr,
      "'i' for 32-bit numbers (counts), 'q' for 64-bit ones (places), as array.array has it.",
@@ -279,11 +322,12 @@ PyGetSetDef arrayGetSets[] = {
 };
 
 PyType_Slot arraySlots[] = {
-    {Py_tp_doc, const_cast<char*>(
-                    "Answers in bulk: numbers in one buffer, 32-bit (typecode 'i') or 64-bit\n"
-                    "('q'), which memoryview and numpy.asarray take without a copy. It has a\n"
-                    "length, items by index and iteration, and equals a list, tuple, array.array\n"
-                    "or Array of the same numbers.")},
+    {Py_tp_doc,
+     const_cast<char*>("Answers in bulk: numbers in one buffer, 32-bit (typecode 'i') or 64-bit\n"
+                       "('q'), which memoryview and numpy.asarray take without a copy. Read as\n"
+                       "array.array is: a length, items and slices by index, iteration, tolist();\n"
+                       "equal to a list, tuple, array.array or Array of the same numbers, and\n"
+                       "pickled as the array.array of them.")},
     {Py_tp_dealloc, reinterpret_cast<void*>(ArrayDealloc)},
     {Py_tp_repr, reinterpret_cast<void*>(ArrayRepr)},
     {Py_tp_richcompare, reinterpret_cast<void*>(ArrayCompare)},
@@ -291,6 +335,8 @@ PyType_Slot arraySlots[] = {
     {Py_tp_getset, arrayGetSets},
     {Py_sq_length, reinterpret_cast<void*>(ArrayLength)},
     {Py_sq_item, reinterpret_cast<void*>(ArrayItem)},
+    {Py_mp_subscript, reinterpret_cast<void*>(ArraySubscript)},
+    {Py_tp_methods, arrayMethods},
     {Py_bf_getbuffer, reinterpret_cast<void*>(ArrayGetBuffer)},
     {0, nullptr},
 };

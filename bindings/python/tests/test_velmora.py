@@ -1,9 +1,11 @@
 """The velmora module as installed from its wheel, against the console program and the plain
 count: every answer must be the program's, byte for byte."""
 import array
+import copy
 import importlib.metadata
 import json
 import os
+import pickle
 import random
 import re
 import subprocess
@@ -180,11 +182,22 @@ def test_answers_in_bulk_are_one_buffer():
 def test_an_array_reads_as_its_numbers():
     counts = velmora.count_all("100 2.50 1.0")
     assert (len(counts), counts[0], counts[2], counts[-1], counts[-3]) == (3, 1, 2, 2, 1)
-    assert list(counts) == [1, 3, 2] and sum(counts) == 6
+    assert list(counts) == counts.tolist() == [1, 3, 2] and sum(counts) == 6
     assert repr(counts) == "velmora.Array('i', [1, 3, 2])"
     for index in [3, -4]:
         with pytest.raises(IndexError):
             counts[index]
+    # Slices are Arrays of their own, as array.array's are.
+    for key in [slice(1, None), slice(None, None, -1), slice(None, None, 2), slice(-2, -1),
+                slice(5, 9), slice(2, 0)]:
+        part = counts[key]
+        assert (type(part), part.typecode, part.tolist()) == (velmora.Array, "i", [1, 3, 2][key])
+    assert velmora.places("1 22 333").starts[::2] == [0, 5]
+    with pytest.raises(TypeError):
+        counts["1"]
+    # Pickled and copied as the array.array of the same numbers.
+    for copied in [pickle.loads(pickle.dumps(counts)), copy.copy(counts)]:
+        assert copied == array.array("i", [1, 3, 2]) and type(copied) is array.array
     # Equal to a list, tuple, array.array or Array of the same numbers, either way round.
     for same in [[1, 3, 2], (1, 3, 2), [1.0, 3, 2], array.array("i", [1, 3, 2]),
                  array.array("q", [1, 3, 2]), velmora.count_all(b"7 1.00 25")]:
