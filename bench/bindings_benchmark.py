@@ -3,7 +3,9 @@
 throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, places
 on its bytes, a Python loop calling count on each token of the corpus split, the same loop
 calling len (what any loop over the tokens costs, the floor for count's), and node's
-countAll on it as a string, each beside the program reading the same bytes from a file.
+countAll on it as a string (beside the making of a new Int32Array as long as its answers,
+the floor for any way of handing them back), each beside the program reading the same
+bytes from a file.
 Runs interleaved, in one sitting; medians, ratios to the program, and the load on the
 machine before and after.
 
@@ -27,15 +29,17 @@ import velmora
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from throughput import run_once, write_corpus  # noqa: E402
 
-# Reads the corpus once, then times countAll on it each time a line comes in.
+# Reads the corpus once, then times countAll on it each time an empty line comes in; for
+# a line with a number, it times making and filling a new Int32Array as long, the least
+# that handing back that many answers costs.
 NODE_TIMER = """
 import { readFileSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { countAll } from "velmora";
 const text = readFileSync(process.argv[1], "utf8");
-for await (const _ of createInterface({ input: process.stdin })) {
+for await (const line of createInterface({ input: process.stdin })) {
   const start = performance.now();
-  const counts = countAll(text);
+  const counts = line === "" ? countAll(text) : new Int32Array(Number(line)).fill(1);
   const seconds = (performance.now() - start) / 1000;
   console.log(JSON.stringify([seconds, counts.length, counts.reduce((a, b) => a + b, 0)]));
 }
@@ -72,8 +76,8 @@ def main():
                                     cwd=options.node_folder, stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, text=True)
 
-        def node_count_all():
-            node.stdin.write("\n")
+        def node_run(line):
+            node.stdin.write(line + "\n")
             node.stdin.flush()
             seconds, count, total = json.loads(node.stdout.readline())
             return seconds, (count, total)
@@ -88,7 +92,9 @@ def main():
             "len per token": lambda: timed(lambda: [len(token) for token in data.split()]),
         }
         if node:
-            runs["node countAll"] = node_count_all
+            runs["node countAll"] = lambda: node_run("")
+            answers_length = str(len(velmora.count_all(data)))
+            runs["node Int32Array"] = lambda: node_run(answers_length)
         times = {name: [] for name in runs}
         answers = {}
         load_before = os.getloadavg()
