@@ -140,7 +140,8 @@ void Keep(Room& room, std::size_t bytes) {
 // The answers in bulk: numbers of one type in one buffer of the module's own, which
 // memoryview and numpy.asarray take without a copy.
 struct Array {
-  PyObject_HEAD char* items;
+  PyObject head;
+  char* items;
   Py_ssize_t length;
   Py_ssize_t itemSize;
   std::size_t mapped;  // as Room
