@@ -23,14 +23,22 @@
 namespace {
 
 // --- the engine's own block loop --------------------------------------------------------
-// FIXME: the engine's block loop on the same text, with no copy of it: the reference that
-// velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. It writes the
-// count of each token to `counts` (room for every one) and returns how many there are;
-// until it is written here it returns 0, and is left out of the table.
+// The engine's block loop on the same text, with no copy of it: the reference that
+// velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. Writes the
+// count of each token to `counts` (room for every one) and returns how many there are.
 std::size_t CountWithTheEngine(std::string_view text, std::int32_t* counts) {
-  static_cast<void>(text);
-  static_cast<void>(counts);
-  return 0;
+  struct Into {
+    std::int32_t* next;
+    bool operator()(const Token& token) {
+      *next++ = token.count;
+      return true;
+    }
+  };
+  TextCounter counter;
+  Into into{counts};
+  into = CountPiece(counter, text.data(), text.size(), into).sink;
+  into = FinishText(counter, into);
+  return static_cast<std::size_t>(into.next - counts);
 }
 // -----------------------------------------------------------------------------------------
 

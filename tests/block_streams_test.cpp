@@ -1,6 +1,6 @@
 // The Windows stream layer, run under the system or wine: files and pipes read and
-// written in blocks, the system calls failing, and the standard streams chosen for each
-// kind of input and output in a child process on a console of the test's own.
+// written in blocks, the system calls failing, and a child process's standard streams,
+// each kind of input and output, on a console of the test's own.
 //
 // Usage: block_streams_test [GoogleTest options]; the test starts itself again with
 // --session (the program's own start on the handles it is given) or --hold (keeps the
@@ -13,11 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <istream>
-#include <iterator>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,7 +21,8 @@
 #include <vector>
 
 #include "prompt_loop.h"
-#include "standard_streams.h"
+#include "reader.h"
+#include "streams.h"
 
 namespace {
 
@@ -73,7 +70,7 @@ Pipe MakePipe(DWORD size = 0) {
   return {Handle(read), Handle(write)};
 }
 
-void WriteAll(HANDLE handle, std::string_view bytes) {
+void WriteBytes(HANDLE handle, std::string_view bytes) {
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
   ASSERT_EQ(written, bytes.size());
@@ -94,7 +91,7 @@ Handle MakeFile(std::string_view content, DWORD access = GENERIC_READ | GENERIC_
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
-  WriteAll(file.get(), content);
+  WriteBytes(file.get(), content);
   SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
   return file;
 }
@@ -137,23 +134,42 @@ testing::AssertionResult WaitFor(const Seen& seen,
 // --- the loop on the block streams
 
 struct Outcome {
-  std::string output;
+  std::string output;  // with "\r\n" line ends
   int status;
 };
 
-// The prompt loop reading `reader`, its answers kept here.
-Outcome RunOn(BlockReader& reader) {
-  std::istream input(&reader);
-  std::ostringstream output;
-  const int status = RunPromptLoop(input, output);
-  return {output.str(), status};
+// The prompt loop reading `input` and writing to `output`.
+int RunLoop(const BlockReader& input, HANDLE output, BlockCalls outputCalls = SystemBlockCalls()) {
+  const auto blocks = std::make_unique_for_overwrite<BlockStreams>();
+  blocks->input = input;
+  OpenBlockWriter(blocks->output, output, outputCalls);
+  return RunPromptLoop(StreamsOf(*blocks));
 }
 
-// The prompt loop answering into `writer`.
-int RunInto(BlockWriter& writer, const std::string& input) {
-  std::istringstream stream(input);
-  std::ostream output(&writer);
-  return RunPromptLoop(stream, output);
+// The prompt loop reading `input`, its answers written to a file and read back.
+Outcome RunOn(const BlockReader& input) {
+  const Handle output = MakeFile("");
+  const int status = RunLoop(input, output.get());
+  SetFilePointerEx(output.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+  return {ReadToTheEnd(output.get()), status};
+}
+
+// The prompt loop answering `input`, read from a file, into `output`.
+int RunInto(HANDLE output, BlockCalls calls, std::string_view input) {
+  const Handle file = MakeFile(input);
+  return RunLoop(OpenBlockReader(file.get()), output, calls);
+}
+
+// All the input `reader` gives, read as the loop reads it.
+std::string ReadAll(BlockReader& reader) {
+  std::string bytes;
+  std::string block(kInputBlockBytes, '\0');
+  for (;;) {
+    std::ptrdiff_t got = ReadReady(reader, block.data(), block.size());
+    if (got == kNothingYet) got = ReadWaiting(reader, block.data(), block.size());
+    if (got <= 0) return bytes;
+    bytes.append(block, 0, static_cast<std::size_t>(got));
+  }
 }
 
 // --- system calls that fail on demand: each test that uses them sets them first
@@ -203,11 +219,11 @@ BlockCalls FaultyCalls(Faults plan) {
 // --- reading
 
 TEST(BlockReader, ReadsAFileFromWhereItsHandleStands) {
-  const std::string past(kBlockSize + 10, '7');
+  const std::string past(kInputBlockBytes + 10, '7');
   struct Case {
     const char* name;
     std::string content;
-    std::streamsize position;
+    std::size_t position;
     std::vector<int> counts;
   };
   const std::vector<Case> cases = {
@@ -215,21 +231,32 @@ TEST(BlockReader, ReadsAFileFromWhereItsHandleStands) {
       {"from a later token", "9999 8888 1 0.50\n", 10, {1, 2}},
       {"from inside a token", "12345 6\n", 2, {3, 1}},
       {"at its end", "5 6\n", 4, {}},
-      {"a block into it", past + " 1.0 7\n", kBlockSize + 5, {5, 2, 1}},
-      {"two blocks before its end", past + past, 10, {2 * kBlockSize + 10}},
+      {"a block into it", past + " 1.0 7\n", kInputBlockBytes + 5, {5, 2, 1}},
+      {"two blocks before its end", past + past, 10, {2 * kInputBlockBytes + 10}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const Handle file = MakeFile(test.content);
     LARGE_INTEGER position;
-    position.QuadPart = test.position;
+    position.QuadPart = static_cast<LONGLONG>(test.position);
     ASSERT_TRUE(SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN));
-    BlockReader reader(file.get());
-    // All that is left can be read without a wait, a block at a time.
-    const auto left = static_cast<std::streamsize>(test.content.size()) - test.position;
-    EXPECT_EQ(reader.in_avail(), std::min<std::streamsize>(left, kBlockSize));
-    const Outcome outcome = RunOn(reader);
-    EXPECT_EQ(outcome.output, Transcript(test.counts));
+    {
+      // All that is left can be read without a wait, a block at a time.
+      BlockReader reader = OpenBlockReader(file.get());
+      std::string block(kInputBlockBytes, '\0');
+      const std::size_t left = test.content.size() - test.position;
+      const std::ptrdiff_t got = ReadReady(reader, block.data(), block.size());
+      if (left == 0) {
+        EXPECT_EQ(got, kNothingYet);
+      } else {
+        ASSERT_EQ(got, static_cast<std::ptrdiff_t>(std::min(left, kInputBlockBytes)));
+        EXPECT_EQ(block.substr(0, static_cast<std::size_t>(got)),
+                  test.content.substr(test.position, static_cast<std::size_t>(got)));
+      }
+    }
+    ASSERT_TRUE(SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN));
+    const Outcome outcome = RunOn(OpenBlockReader(file.get()));
+    EXPECT_EQ(outcome.output, Crlf(Transcript(test.counts)));
     EXPECT_EQ(outcome.status, kStatusDone);
   }
 }
@@ -238,28 +265,34 @@ TEST(BlockReader, EndsAtTheFirstCtrlZFromAFileAndAPipe) {
   // Every place in a word and on both sides of a block's end.
   std::vector<std::size_t> places;
   for (std::size_t at = 0; at < 18; ++at) places.push_back(at);
-  for (const std::size_t at : {kBlockSize - 1, kBlockSize, kBlockSize + 1}) places.push_back(at);
+  for (const std::size_t at : {kInputBlockBytes - 1, kInputBlockBytes, kInputBlockBytes + 1}) {
+    places.push_back(at);
+  }
   for (const std::size_t at : places) {
     SCOPED_TRACE("Ctrl+Z after " + std::to_string(at) + " bytes");
     const std::string before(at, '1');
     const std::string content = before + "\x1a 5 \x1a 6\n";
+    // Once ended, the input stays ended.
+    const auto expectEnded = [](BlockReader& reader) {
+      char byte;
+      EXPECT_EQ(ReadReady(reader, &byte, 1), 0);
+      EXPECT_EQ(ReadWaiting(reader, &byte, 1), 0);
+    };
     {
       SCOPED_TRACE("file");
       const Handle file = MakeFile(content);
-      BlockReader reader(file.get());
-      std::istream input(&reader);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(input), {}), before);
-      EXPECT_EQ(reader.in_avail(), -1);
+      BlockReader reader = OpenBlockReader(file.get());
+      EXPECT_EQ(ReadAll(reader), before);
+      expectEnded(reader);
     }
     {
       SCOPED_TRACE("pipe");
-      Pipe pipe = MakePipe(2 * kBlockSize);
-      WriteAll(pipe.write.get(), content);
+      Pipe pipe = MakePipe(2 * kInputBlockBytes);
+      WriteBytes(pipe.write.get(), content);
       pipe.write.reset();
-      BlockReader reader(pipe.read.get());
-      std::istream input(&reader);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(input), {}), before);
-      EXPECT_EQ(reader.in_avail(), -1);
+      BlockReader reader = OpenBlockReader(pipe.read.get());
+      EXPECT_EQ(ReadAll(reader), before);
+      expectEnded(reader);
     }
   }
 }
@@ -285,11 +318,7 @@ TEST(BlockReader, AnswersAPipeFedInPiecesBeforeTheWriterIsDone) {
   int status = -1;
   std::atomic<bool> ended = false;
   std::thread loop([&] {
-    BlockReader reader(input.read.get());
-    BlockWriter writer(output.write.get());
-    std::istream in(&reader);
-    std::ostream out(&writer);
-    status = RunPromptLoop(in, out);
+    status = RunLoop(OpenBlockReader(input.read.get()), output.write.get());
     ended = true;
   });
   [&] {
@@ -301,7 +330,7 @@ TEST(BlockReader, AnswersAPipeFedInPiecesBeforeTheWriterIsDone) {
     ASSERT_TRUE(WaitFor(answers, Crlf(Transcript({}))));
     for (const Piece& piece : pieces) {
       SCOPED_TRACE(piece.bytes);
-      WriteAll(input.write.get(), piece.bytes);
+      WriteBytes(input.write.get(), piece.bytes);
       ASSERT_TRUE(WaitFor(answers, Crlf(Transcript(piece.counts))));
     }
     // "exit" has ended the loop, though the pipe is still open.
@@ -314,23 +343,23 @@ TEST(BlockReader, AnswersAPipeFedInPiecesBeforeTheWriterIsDone) {
 
 TEST(BlockReader, AFailedPeekOnlyCostsTheWaitingRead) {
   Pipe pipe = MakePipe();
-  WriteAll(pipe.write.get(), "1200 0.50\r\n");
-  BlockReader reader(pipe.read.get(), FaultyCalls({.peekFails = true}));
+  WriteBytes(pipe.write.get(), "1200 0.50\r\n");
+  BlockReader reader = OpenBlockReader(pipe.read.get(), FaultyCalls({.peekFails = true}));
   // Nothing is known to be there, so the loop writes its answers and reads anyway.
-  EXPECT_EQ(reader.in_avail(), 0);
+  char byte;
+  EXPECT_EQ(ReadReady(reader, &byte, 1), kNothingYet);
   pipe.write.reset();
   const Outcome outcome = RunOn(reader);
-  EXPECT_EQ(outcome.output, Transcript({2, 2}));
+  EXPECT_EQ(outcome.output, Crlf(Transcript({2, 2})));
   EXPECT_EQ(outcome.status, kStatusDone);
 }
 
 TEST(BlockReader, EndsWhereThePipesWriterHasGone) {
   Pipe pipe = MakePipe();
-  WriteAll(pipe.write.get(), "5 1.0");
+  WriteBytes(pipe.write.get(), "5 1.0");
   pipe.write.reset();
-  BlockReader reader(pipe.read.get());
-  const Outcome outcome = RunOn(reader);
-  EXPECT_EQ(outcome.output, Transcript({1, 2}));
+  const Outcome outcome = RunOn(OpenBlockReader(pipe.read.get()));
+  EXPECT_EQ(outcome.output, Crlf(Transcript({1, 2})));
   EXPECT_EQ(outcome.status, kStatusDone);
 }
 
@@ -342,7 +371,7 @@ TEST(BlockReader, AFailedReadIsReported) {
     int status;
   };
   // The first read takes a whole block: its tokens are answered before the second.
-  const std::string firstBlock = "5 " + std::string(kBlockSize - 6, ' ') + "1.0\n";
+  const std::string firstBlock = "5 " + std::string(kInputBlockBytes - 6, ' ') + "1.0\n";
   const std::vector<Case> cases = {
       {"the first read fails",
        {.readsThatWork = 0, .readError = ERROR_ACCESS_DENIED},
@@ -356,18 +385,16 @@ TEST(BlockReader, AFailedReadIsReported) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const Handle file = MakeFile(firstBlock + "7\n");
-    BlockReader reader(file.get(), FaultyCalls(test.faults));
-    const Outcome outcome = RunOn(reader);
-    EXPECT_EQ(outcome.output, Transcript(test.counts));
+    const Outcome outcome = RunOn(OpenBlockReader(file.get(), FaultyCalls(test.faults)));
+    EXPECT_EQ(outcome.output, Crlf(Transcript(test.counts)));
     EXPECT_EQ(outcome.status, test.status);
   }
 }
 
 TEST(BlockReader, AHandleThatCannotBeReadIsReported) {
   const Handle file = MakeFile("1 2 3\n", GENERIC_WRITE);
-  BlockReader reader(file.get());
-  const Outcome outcome = RunOn(reader);
-  EXPECT_EQ(outcome.output, Transcript({}));
+  const Outcome outcome = RunOn(OpenBlockReader(file.get()));
+  EXPECT_EQ(outcome.output, Crlf(Transcript({})));
   EXPECT_EQ(outcome.status, kStatusInputFailed);
 }
 
@@ -381,13 +408,23 @@ TEST(BlockWriter, WritesLineEndsAsCrlfAcrossBlocks) {
     input += i % 3 == 0 ? "1.50 " : "7\n";
     counts.push_back(i % 3 == 0 ? 3 : 1);
   }
-  const Handle file = MakeFile("");
   {
-    BlockWriter writer(file.get());
-    EXPECT_EQ(RunInto(writer, input), kStatusDone);
+    const Handle file = MakeFile("");
+    EXPECT_EQ(RunInto(file.get(), SystemBlockCalls(), input), kStatusDone);
+    SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+    EXPECT_EQ(ReadToTheEnd(file.get()), Crlf(Transcript(counts)));
   }
-  SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
-  EXPECT_EQ(ReadToTheEnd(file.get()), Crlf(Transcript(counts)));
+  // More than one call can write at once, every byte a line end or none.
+  for (const char byte : {'\n', '7'}) {
+    SCOPED_TRACE(byte == '\n' ? "line ends" : "no line end");
+    const std::string text = "1\n" + std::string(kBlockBytes + 3, byte) + "\n2";
+    const Handle file = MakeFile("");
+    const auto writer = std::make_unique_for_overwrite<BlockWriter>();
+    OpenBlockWriter(*writer, file.get());
+    EXPECT_TRUE(WriteAll(*writer, text.data(), text.size()));
+    SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+    EXPECT_EQ(ReadToTheEnd(file.get()), Crlf(text));
+  }
 }
 
 TEST(BlockWriter, AFailedWriteIsReportedAndNothingMoreIsWritten) {
@@ -407,15 +444,20 @@ TEST(BlockWriter, AFailedWriteIsReportedAndNothingMoreIsWritten) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     // Room for every answer, or no reader.
-    Pipe pipe = MakePipe(4 * kBlockSize);
+    Pipe pipe = MakePipe(4 * kBlockBytes);
     if (test.faults.writesThatWork == INT_MAX) pipe.read.reset();
-    BlockWriter writer(pipe.write.get(), FaultyCalls(test.faults));
-    EXPECT_EQ(RunInto(writer, manyAnswers), kStatusOutputFailed);
+    EXPECT_EQ(RunInto(pipe.write.get(), FaultyCalls(test.faults), manyAnswers),
+              kStatusOutputFailed);
     EXPECT_EQ(faults.writes, test.writes);
   }
 }
 
 // --- the standard streams of a child process, on a console of the test's own
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
 
 std::wstring ThisProgram() {
   wchar_t path[MAX_PATH];
@@ -718,7 +760,7 @@ TEST(StandardStreams, EveryKindOfInputAndOutput) {
             console.Type(line.text + "\r");
             onScreen += line.text + "\n";
           } else {
-            WriteAll(input.ours.get(), line.text + "\r\n");
+            WriteBytes(input.ours.get(), line.text + "\r\n");
           }
           if (out == Kind::kConsole)
             onScreen += Transcript(line.counts).substr(Transcript(before).size());
@@ -813,8 +855,7 @@ TEST(StandardStreams, FailuresEndTheProgramWithTheirStatusAndNothingElse) {
 // The program's own start.
 int RunSession() {
   SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), kBrightGreen);
-  const StandardStreams streams = OpenStandardStreams();
-  return RunPromptLoop(streams.input, streams.output);
+  return RunPromptLoop(OpenStandardStreams());
 }
 
 }  // namespace

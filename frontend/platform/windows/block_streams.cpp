@@ -1,11 +1,18 @@
 #include "block_streams.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
-#include <ios>
 
 namespace {
+
+// A console takes each call's bytes through a buffer that older Windows allocates from a
+// 64 KiB heap it shares with the program: a larger call fails there.
+constexpr DWORD kConsoleCallBytes = 16 * 1024;
+
+DWORD MostPerCall(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0 ? kConsoleCallBytes : kBlockBytes;
+}
 
 // Where the first Ctrl+Z byte lies, or `size`: a word at a time, since a library's
 // memchr may look at one byte at a time. Each word's bytes equal to it get their top
@@ -25,97 +32,92 @@ DWORD FindCtrlZ(const char* bytes, DWORD size) {
   return at;
 }
 
+// One read of at most `room` bytes, cut at a Ctrl+Z.
+std::ptrdiff_t Read(BlockReader& reader, char* into, std::size_t room) {
+  if (reader.ended) return 0;
+  DWORD got = 0;
+  const auto asked = static_cast<DWORD>(std::min<std::size_t>(room, reader.mostPerCall));
+  if (!reader.calls.readFile(reader.handle, into, asked, &got, nullptr)) {
+    if (GetLastError() != ERROR_BROKEN_PIPE) return kReadFailed;
+    got = 0;
+  }
+  reader.fileLeft -= std::min<std::uint64_t>(reader.fileLeft, got);
+  const DWORD kept = FindCtrlZ(into, got);
+  reader.ended = kept != got || got == 0;
+  return static_cast<std::ptrdiff_t>(kept);
+}
+
 }  // namespace
 
 BlockCalls SystemBlockCalls() { return {&ReadFile, &WriteFile, &PeekNamedPipe}; }
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode;
-  return GetConsoleMode(handle, &mode) != 0;
-}
-
-BlockReader::BlockReader(HANDLE handle, BlockCalls calls)
-    : handle_(handle), calls_(calls), type_(GetFileType(handle)) {
+BlockReader OpenBlockReader(HANDLE handle, BlockCalls calls) {
+  BlockReader reader{handle, calls, GetFileType(handle), MostPerCall(handle), 0, false};
   // How much of a file is left to read, asked once: the handle is ours alone.
   LARGE_INTEGER size;
   LARGE_INTEGER position;
-  if (type_ == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
-      SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    fileLeft_ = size.QuadPart > position.QuadPart
-                    ? static_cast<std::uint64_t>(size.QuadPart - position.QuadPart)
-                    : 0;
+  if (reader.type == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
+      SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) &&
+      size.QuadPart > position.QuadPart) {
+    reader.fileLeft = static_cast<std::uint64_t>(size.QuadPart - position.QuadPart);
   }
+  return reader;
 }
 
-BlockReader::int_type BlockReader::underflow() {
-  if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
-  if (ended_) return traits_type::eof();
-  DWORD got = 0;
-  if (!calls_.readFile(handle_, block_, kBlockSize, &got, nullptr)) {
-    if (GetLastError() != ERROR_BROKEN_PIPE) throw std::ios_base::failure("read error");
-    got = 0;
-  }
-  fileLeft_ -= std::min<std::uint64_t>(fileLeft_, got);
-  const DWORD ctrlZ = FindCtrlZ(block_, got);
-  if (ctrlZ != got) {
-    got = ctrlZ;
-    ended_ = true;
-  }
-  if (got == 0) {
-    ended_ = true;
-    return traits_type::eof();
-  }
-  setg(block_, block_, block_ + got);
-  return traits_type::to_int_type(*gptr());
-}
-
-std::streamsize BlockReader::showmanyc() {
-  if (ended_) return -1;
-  std::uint64_t available = 0;
+std::ptrdiff_t ReadReady(BlockReader& reader, char* into, std::size_t room) {
+  if (reader.ended) return 0;
+  std::uint64_t ready = 0;
   DWORD inPipe = 0;
-  if (type_ == FILE_TYPE_DISK) {
-    available = fileLeft_;
-  } else if (type_ == FILE_TYPE_PIPE &&
-             calls_.peekNamedPipe(handle_, nullptr, 0, nullptr, &inPipe, nullptr)) {
-    available = inPipe;
+  if (reader.type == FILE_TYPE_DISK) {
+    ready = reader.fileLeft;
+  } else if (reader.type == FILE_TYPE_PIPE &&
+             reader.calls.peekNamedPipe(reader.handle, nullptr, 0, nullptr, &inPipe, nullptr)) {
+    ready = inPipe;
   }
-  return static_cast<std::streamsize>(std::min<std::uint64_t>(available, kBlockSize));
+  if (ready == 0) return kNothingYet;
+  return Read(reader, into, static_cast<std::size_t>(std::min<std::uint64_t>(ready, room)));
 }
 
-BlockWriter::BlockWriter(HANDLE handle, BlockCalls calls) : handle_(handle), calls_(calls) {}
-
-BlockWriter::int_type BlockWriter::overflow(int_type byte) {
-  if (traits_type::eq_int_type(byte, traits_type::eof())) {
-    return sync() == 0 ? traits_type::not_eof(byte) : traits_type::eof();
-  }
-  const char text = traits_type::to_char_type(byte);
-  return xsputn(&text, 1) == 1 ? byte : traits_type::eof();
+std::ptrdiff_t ReadWaiting(BlockReader& reader, char* into, std::size_t room) {
+  return Read(reader, into, room);
 }
 
-std::streamsize BlockWriter::xsputn(const char* text, std::streamsize size) {
-  const auto count = static_cast<std::size_t>(size);
-  for (std::size_t done = 0; done < count;) {
-    if (used_ + 2 > kBlockSize && !WriteBlock()) return static_cast<std::streamsize>(done);
-    // Copied without a branch on the byte: a '\r' goes first and stays only before a
-    // '\n'.
-    const std::size_t end = done + std::min<std::size_t>(count - done, (kBlockSize - used_) / 2);
-    char* next = block_ + used_;
-    for (; done < end; ++done) {
+void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls) {
+  writer.handle = handle;
+  writer.calls = calls;
+  writer.mostPerCall = MostPerCall(handle);
+}
+
+bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::size_t piece = std::min<std::size_t>(size, writer.mostPerCall / 2);
+    // Copied without a branch on the byte: a '\r' goes first and stays only before a '\n'.
+    char* next = writer.block;
+    for (const char* end = bytes + piece; bytes != end; ++bytes) {
       *next = '\r';
-      next += text[done] == '\n';
-      *next++ = text[done];
+      next += *bytes == '\n';
+      *next++ = *bytes;
     }
-    used_ = static_cast<DWORD>(next - block_);
+    size -= piece;
+    const auto used = static_cast<DWORD>(next - writer.block);
+    DWORD written = 0;
+    if (!writer.calls.writeFile(writer.handle, writer.block, used, &written, nullptr) ||
+        written != used) {
+      return false;
+    }
   }
-  return size;
+  return true;
 }
 
-int BlockWriter::sync() { return WriteBlock() ? 0 : -1; }
-
-bool BlockWriter::WriteBlock() {
-  DWORD written = 0;
-  const bool wrote = used_ == 0 || (calls_.writeFile(handle_, block_, used_, &written, nullptr) &&
-                                    written == used_);
-  used_ = 0;
-  return wrote;
+Streams StreamsOf(BlockStreams& blocks) {
+  return {&blocks,
+          [](void* context, char* into, std::size_t room) {
+            return ReadReady(static_cast<BlockStreams*>(context)->input, into, room);
+          },
+          [](void* context, char* into, std::size_t room) {
+            return ReadWaiting(static_cast<BlockStreams*>(context)->input, into, room);
+          },
+          [](void* context, const char* bytes, std::size_t size) {
+            return WriteAll(static_cast<BlockStreams*>(context)->output, bytes, size);
+          }};
 }

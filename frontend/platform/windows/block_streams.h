@@ -1,16 +1,16 @@
 #pragma once
 
-// Files and pipes read and written in large blocks, with the same bytes the C++
-// runtime's text mode would give: the runtime hands them over a few hundred bytes at a
-// time.
+// Standard input and output read and written in blocks with the system's calls, with the
+// bytes the C runtime's text mode gives: each "\n" written as "\r\n", and a Ctrl+Z byte
+// ends the input. Text mode's other change, "\r\n" read as "\n", leaves the same tokens,
+// since both are whitespace.
+#include <cstddef>
 #include <cstdint>
-#include <streambuf>
 
 #include "console.h"
+#include "streams.h"
 
-inline constexpr DWORD kBlockSize = 64 * 1024;
-
-/// The system calls that move the blocks. Tests put calls that fail in their place;
+/// The system calls that move the bytes. Tests put calls that fail in their place;
 /// everything else about a handle is asked of the system directly.
 struct BlockCalls {
   decltype(&ReadFile) readFile;
@@ -21,49 +21,51 @@ struct BlockCalls {
 /// The system's own calls.
 BlockCalls SystemBlockCalls();
 
-/// Whether `handle` is a console.
-bool IsConsole(HANDLE handle);
-
-/// Reads a file or a pipe a block at a time, from where the handle stands. As in text
-/// mode, a Ctrl+Z byte ends the input; text mode's other change, "\r\n" to "\n", leaves
-/// the same tokens, since both are whitespace. The end of a pipe whose writer has gone
-/// is the end of input; any other failure to read makes the stream bad, as the standard
-/// buffers do.
-class BlockReader : public std::streambuf {
- public:
-  explicit BlockReader(HANDLE handle, BlockCalls calls = SystemBlockCalls());
-
- protected:
-  int_type underflow() override;
-  // What can be read without waiting: the rest of a file, or what a pipe holds now, up
-  // to a block.
-  std::streamsize showmanyc() override;
-
- private:
-  HANDLE handle_;
-  BlockCalls calls_;
-  DWORD type_;
-  std::uint64_t fileLeft_ = 0;
-  bool ended_ = false;
-  char block_[kBlockSize];
+/// A file, a pipe or a console read from where its handle stands.
+struct BlockReader {
+  HANDLE handle;
+  BlockCalls calls;
+  DWORD type;              // GetFileType's: FILE_TYPE_DISK, FILE_TYPE_PIPE, FILE_TYPE_CHAR...
+  DWORD mostPerCall;       // bytes one read asks for at most
+  std::uint64_t fileLeft;  // how much of a file is left to read
+  bool ended;              // the end of input, or a Ctrl+Z, has been read
 };
 
-/// Writes to a file or a pipe a block at a time, each "\n" as "\r\n", as text mode does.
-/// A block that cannot be written whole makes the stream bad.
-class BlockWriter : public std::streambuf {
- public:
-  explicit BlockWriter(HANDLE handle, BlockCalls calls = SystemBlockCalls());
+BlockReader OpenBlockReader(HANDLE handle, BlockCalls calls = SystemBlockCalls());
 
- protected:
-  int_type overflow(int_type byte) override;
-  std::streamsize xsputn(const char* text, std::streamsize size) override;
-  int sync() override;
+/// Reads at most `room` bytes that are there already: the rest of a file, or what a pipe
+/// holds now. A console, like any device, never has anything ready: everything written
+/// goes out before the program waits for its user. Returns as the seam's readReady does.
+std::ptrdiff_t ReadReady(BlockReader& reader, char* into, std::size_t room);
 
- private:
-  bool WriteBlock();
+/// Reads at most `room` bytes, waiting for them: at a console, the line its user has
+/// edited. The end of a pipe whose writer has gone is the end of input; any other
+/// failure to read is kReadFailed.
+std::ptrdiff_t ReadWaiting(BlockReader& reader, char* into, std::size_t room);
 
-  HANDLE handle_;
-  BlockCalls calls_;
-  DWORD used_ = 0;
-  char block_[kBlockSize];
+/// The most bytes one call moves, fewer at a console: room for the 64 KiB the loop
+/// writes at once, written with every byte a line end.
+inline constexpr DWORD kBlockBytes = 128 * 1024;
+
+/// A file, a pipe or a console written to.
+struct BlockWriter {
+  HANDLE handle;
+  BlockCalls calls;
+  DWORD mostPerCall;  // bytes one write gives at most
+  char block[kBlockBytes];
 };
+
+/// Readies `writer` in place, its block untouched.
+void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls = SystemBlockCalls());
+
+/// Writes all `size` bytes, each "\n" as "\r\n"; false once a write cannot be done whole.
+bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size);
+
+/// Standard input and output in blocks.
+struct BlockStreams {
+  BlockReader input;
+  BlockWriter output;
+};
+
+/// The seam's three calls on `blocks`, which outlive them.
+Streams StreamsOf(BlockStreams& blocks);
