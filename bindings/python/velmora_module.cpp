@@ -309,7 +309,7 @@ PyObject* ArrayReduce(PyObject* self, PyObject*) {
 }
 
 PyMethodDef arrayMethods[] = {
-    {"tolist", ArrayToList, METH_NOARGS, "The numbers as a list of ints."},
+    {"tolist", ArrayToList, METH_NOARGS, "tolist($self, /)\n--\n\nThe numbers as a list of ints."},
     {"__reduce__", ArrayReduce, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
