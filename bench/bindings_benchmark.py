@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Times the Python and JavaScript modules against the program on the corpus that
-throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, a
-Python loop calling count on each token of the corpus split, and node's countAll on it as
-a string, each beside the program reading the same bytes from a file. Runs interleaved,
-in one sitting; medians, and ratios to the program.
+throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, places
+on its bytes, a Python loop calling count on each token of the corpus split, the same loop
+calling len (what any loop over the tokens costs, the floor for count's), and node's
+countAll on it as a string (beside the making of a new Int32Array as long as its answers,
+the floor for any way of handing them back), each beside the program reading the same
+bytes from a file.
+Runs interleaved, in one sitting; medians, ratios to the program, and the load on the
+machine before and after.
 
 Usage: python bindings_benchmark.py PROGRAM [--node-folder DIR] [--megabytes 50]
                                             [--runs 5] [--work DIR]
@@ -25,15 +29,17 @@ import velmora
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from throughput import run_once, write_corpus  # noqa: E402
 
-# Reads the corpus once, then times countAll on it each time a line comes in.
+# Reads the corpus once, then times countAll on it each time an empty line comes in; for
+# a line with a number, it times making and filling a new Int32Array as long, the least
+# that handing back that many answers costs.
 NODE_TIMER = """
 import { readFileSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { countAll } from "velmora";
 const text = readFileSync(process.argv[1], "utf8");
-for await (const _ of createInterface({ input: process.stdin })) {
+for await (const line of createInterface({ input: process.stdin })) {
   const start = performance.now();
-  const counts = countAll(text);
+  const counts = line === "" ? countAll(text) : new Int32Array(Number(line)).fill(1);
   const seconds = (performance.now() - start) / 1000;
   console.log(JSON.stringify([seconds, counts.length, counts.reduce((a, b) => a + b, 0)]));
 }
@@ -56,7 +62,7 @@ def main():
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(dir=options.work) as work:
-        corpus = os.path.join(work, "corpus.txt")
+        corpus = os.path.abspath(os.path.join(work, "corpus.txt"))  # node runs elsewhere
         size, tokens = write_corpus(corpus, options.megabytes)
         with open(corpus, "rb") as file:
             data = file.read()
@@ -70,8 +76,8 @@ def main():
                                     cwd=options.node_folder, stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, text=True)
 
-        def node_count_all():
-            node.stdin.write("\n")
+        def node_run(line):
+            node.stdin.write(line + "\n")
             node.stdin.flush()
             seconds, count, total = json.loads(node.stdout.readline())
             return seconds, (count, total)
@@ -80,13 +86,18 @@ def main():
             "program": lambda: (run_once([options.program], corpus), None),
             "count_all(bytes)": lambda: timed(velmora.count_all, data),
             "count_all(str)": lambda: timed(velmora.count_all, text),
+            "places(bytes)": lambda: timed(velmora.places, data),
             "count per token": lambda: timed(
                 lambda: [velmora.count(token) for token in data.split()]),
+            "len per token": lambda: timed(lambda: [len(token) for token in data.split()]),
         }
         if node:
-            runs["node countAll"] = node_count_all
+            runs["node countAll"] = lambda: node_run("")
+            answers_length = str(len(velmora.count_all(data)))
+            runs["node Int32Array"] = lambda: node_run(answers_length)
         times = {name: [] for name in runs}
         answers = {}
+        load_before = os.getloadavg()
         for _ in range(options.runs):  # interleaved, so that load on the machine hits all alike
             for name, run in runs.items():
                 seconds, answer = run()
@@ -99,7 +110,7 @@ def main():
         # All of them answered alike: as many tokens (the modules count "exit" too), and
         # the same counts.
         counts = velmora.count_all(data)
-        assert list(answers["count per token"]) == list(counts)
+        assert counts == answers["count per token"] == answers["places(bytes)"].counts
         if node:
             assert answers["node countAll"] == (len(counts), sum(counts))
 
@@ -108,8 +119,12 @@ def main():
         for name, median in medians.items():
             print(f"{name:18} median {median * 1000:8.1f} ms  {size / median / 1e6:7.1f} MB/s  "
                   f"{median / program:6.2f}x the program")
-        print(f"count per token / count_all(bytes): "
-              f"{medians['count per token'] / medians['count_all(bytes)']:.1f}")
+        for loop in ["count per token", "len per token"]:
+            print(f"{loop} / count_all(bytes): "
+                  f"{medians[loop] / medians['count_all(bytes)']:.1f}")
+        print("load average (1, 5, 15 min): before " +
+              ", ".join(f"{load:.2f}" for load in load_before) + "; after " +
+              ", ".join(f"{load:.2f}" for load in os.getloadavg()))
 
 
 if __name__ == "__main__":

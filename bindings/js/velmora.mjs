@@ -50,8 +50,9 @@ function writePiece(text, bytes, from, room, roomBytes) {
     engine.HEAPU8.set(piece, room);
     return [piece.length, piece.length];
   }
-  // Three bytes at most for each unit; a pair of surrogates is not cut in two.
-  let end = Math.min(text.length, from + Math.floor(roomBytes / 3));
+  // As many units as the room has bytes: the encoder stops before a character that would
+  // not fit, and says how many units it read. A pair of surrogates is not cut in two.
+  let end = Math.min(text.length, from + roomBytes);
   const last = text.charCodeAt(end - 1);
   if (end < text.length && last >= 0xd800 && last <= 0xdbff) --end;
   const { read, written } =
@@ -59,59 +60,71 @@ function writePiece(text, bytes, from, room, roomBytes) {
   return [written, read];
 }
 
-// An Int32Array or Float64Array that grows as the answers come.
-function grown(Kind) {
-  let items = new Kind(1024);
-  let size = 0;
+// Where ArrayBuffers can grow in place (resizable ones), answers are written straight into
+// the arrays the caller gets, grown as they come; elsewhere into room for the most a text
+// can have, copied out once more at the end.
+const canGrow = typeof ArrayBuffer.prototype.resize === "function";
+
+// Up to `most` numbers of `Kind` (Int32Array or Float64Array), of which only those
+// written are ever touched.
+function answers(Kind, most) {
+  const size = Kind.BYTES_PER_ELEMENT;
+  // A resizable buffer made large at once would be cleared whole: it starts empty.
+  const buffer = canGrow ? new ArrayBuffer(0, { maxByteLength: most * size })
+                         : new ArrayBuffer(most * size);
+  const items = new Kind(buffer);
   return {
-    add(more) {
-      if (size + more.length > items.length) {
-        const larger = new Kind(Math.max(2 * items.length, size + more.length));
-        larger.set(items.subarray(0, size));
-        items = larger;
-      }
-      items.set(more, size);
-      size += more.length;
+    /** Writes `more` after the first `length` numbers. */
+    add(more, length) {
+      if (canGrow) buffer.resize((length + more.length) * size);
+      items.set(more, length);
     },
-    done: () => items.slice(0, size),
+    /** The first `length` numbers. */
+    done: (length) => canGrow ? items : items.slice(0, length),
   };
 }
 
 // Counts every token of a text through the engine's stream, a piece at a time: its
-// counts, and with `withPlaces` the byte offsets of its starts and ends.
+// counts, and with `withPlaces` the byte offsets of its starts and ends, each copied once,
+// from the engine's memory to the array the caller gets. `asciiBytes` is how many bytes
+// at the text's start are ASCII characters of a string (and so offsets in its units too).
 function countText(text, name, withPlaces) {
   const bytes = bytesOf(text, name);
   if (!engine._StartText(withPlaces)) throw new RangeError("no memory to count the text");
-  const counts = grown(Int32Array);
-  const starts = withPlaces ? grown(Float64Array) : null;
-  const ends = withPlaces ? grown(Float64Array) : null;
+  const length = bytes === null ? text.length : bytes.length;
+  // Every token but the last is followed by a separator, one byte and one unit.
+  const most = Math.floor(length / 2) + 1;
+  const counts = answers(Int32Array, most);
+  const starts = withPlaces ? answers(Float64Array, most) : null;
+  const ends = withPlaces ? answers(Float64Array, most) : null;
+  let tokens = 0;
   const take = (answersAt) => {
-    const [taken, tokens, countsAt, placesAt] = engine.HEAPU32.subarray(answersAt >> 2, (answersAt >> 2) + 4);
-    counts.add(engine.HEAP32.subarray(countsAt >> 2, (countsAt >> 2) + tokens));
+    const [taken, more, countsAt, startsAt, endsAt] =
+        engine.HEAPU32.subarray(answersAt >> 2, (answersAt >> 2) + 5);
+    counts.add(engine.HEAP32.subarray(countsAt >> 2, (countsAt >> 2) + more), tokens);
     if (withPlaces) {
-      // Each place is two 64-bit words, each read as two 32-bit halves, low first.
-      const words = engine.HEAPU32.subarray(placesAt >> 2, (placesAt >> 2) + 4 * tokens);
-      const from = new Float64Array(tokens);
-      const to = new Float64Array(tokens);
-      for (let i = 0; i < tokens; ++i) {
-        from[i] = words[4 * i] + words[4 * i + 1] * 2 ** 32;
-        to[i] = words[4 * i + 2] + words[4 * i + 3] * 2 ** 32;
-      }
-      starts.add(from);
-      ends.add(to);
+      starts.add(engine.HEAPF64.subarray(startsAt >> 3, (startsAt >> 3) + more), tokens);
+      ends.add(engine.HEAPF64.subarray(endsAt >> 3, (endsAt >> 3) + more), tokens);
     }
+    tokens += more;
     return taken;
   };
-  const room = engine._PieceRoom();
-  const roomBytes = engine._PieceBytes();
-  const length = bytes === null ? text.length : bytes.length;
+  const pieceAt = engine._PieceRoom();
+  const pieceBytes = engine._PieceBytes();
+  let asciiBytes = 0;
   for (let from = 0; from < length;) {
-    const [written, read] = writePiece(text, bytes, from, room, roomBytes);
+    const [written, read] = writePiece(text, bytes, from, pieceAt, pieceBytes);
+    if (asciiBytes === from && written === read) asciiBytes += written;
     if (take(engine._FeedPiece(written)) < written) break;  // a NUL byte ends the text
     from += read;
   }
   take(engine._FinishText());
-  return { counts: counts.done(), starts: starts?.done(), ends: ends?.done() };
+  return {
+    counts: counts.done(tokens),
+    starts: starts?.done(tokens),
+    ends: ends?.done(tokens),
+    asciiBytes: bytes === null ? asciiBytes : Infinity,
+  };
 }
 
 /**
@@ -123,13 +136,15 @@ export function countAll(text) {
   return countText(text, "countAll", false).counts;
 }
 
-// The byte offsets of a string's places as offsets in its UTF-16 units, so that
-// text.slice(start, end) is the token: one walk along the string, the offsets in order.
-function unitsOf(text, byteOffsets) {
-  let unit = 0;
-  let byte = 0;
-  for (let i = 0; i < byteOffsets.length; ++i) {
-    while (byte < byteOffsets[i]) {
+// The byte offsets of a string's places as offsets in its UTF-16 units, in place, so that
+// text.slice(start, end) is the token: one walk along the string past its first
+// `asciiBytes` bytes, where the two are alike, the offsets in order.
+function unitsOf(text, starts, ends, asciiBytes) {
+  let unit = asciiBytes;
+  let byte = asciiBytes;
+  const unitAt = (offset) => {
+    if (offset <= asciiBytes) return offset;
+    while (byte < offset) {
       const code = text.charCodeAt(unit);
       if (code < 0x80) {
         byte += 1;
@@ -144,9 +159,12 @@ function unitsOf(text, byteOffsets) {
       }
       ++unit;
     }
-    byteOffsets[i] = unit;
+    return unit;
+  };
+  for (let i = 0; i < starts.length; ++i) {
+    starts[i] = unitAt(starts[i]);
+    ends[i] = unitAt(ends[i]);
   }
-  return byteOffsets;
 }
 
 /**
@@ -154,16 +172,9 @@ function unitsOf(text, byteOffsets) {
  * text.slice(start, end) is the token; bytes otherwise) and its count.
  */
 export function places(text) {
-  const answers = countText(text, "places", true);
-  if (typeof text === "string") {
-    const offsets = new Float64Array(2 * answers.counts.length);
-    answers.starts.forEach((start, i) => { offsets[2 * i] = start; });
-    answers.ends.forEach((end, i) => { offsets[2 * i + 1] = end; });
-    unitsOf(text, offsets);
-    answers.starts = offsets.filter((_, i) => i % 2 === 0);
-    answers.ends = offsets.filter((_, i) => i % 2 === 1);
-  }
-  return answers;
+  const { counts, starts, ends, asciiBytes } = countText(text, "places", true);
+  if (asciiBytes < Infinity) unitsOf(text, starts, ends, asciiBytes);
+  return { starts, ends, counts };
 }
 
 // Writes a whole token at the engine's room; returns its bytes' offset and length.

@@ -1,8 +1,8 @@
 // The JavaScript module's way into the C interface (velmora/velmora.h). A text is counted
 // through a stream, a piece at a time written at PieceRoom, so that the module's memory
 // stays the same size however long the text or its tokens; each piece's answers are read
-// back before the next is written. A token to count or explain whole is written at
-// TokenRoom.
+// back, straight into the arrays the caller gets, before the next is written. A token to
+// count or explain whole is written at TokenRoom.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,31 +16,44 @@ constexpr std::uint32_t kPieceBytes = 1 << 20;
 
 // What the module reads back after each piece, as 32-bit words: how many of its bytes
 // were taken (all, or those before a NUL byte, which ends the text), and the tokens that
-// ended in it: their counts, and their places (as pairs of 64-bit words) when asked for.
+// ended in it: their counts, and their starts and ends when asked for, as the numbers
+// JavaScript holds them in.
 struct PieceAnswers {
   std::uint32_t taken;
   std::uint32_t tokens;
   const std::int32_t* counts;
-  const velmora_place* places;
+  const double* starts;
+  const double* ends;
 };
 
 std::vector<char> piece(kPieceBytes);
 std::vector<std::int32_t> counts;
-std::vector<velmora_place> places;
+std::vector<double> starts;
+std::vector<double> ends;
 velmora_stream* stream = nullptr;
 PieceAnswers answers;
 std::vector<std::uint8_t> token;  // the token's bytes, then room for their reasons
 
-void TakeTokens(void*, const std::int32_t* handed, const velmora_place* placesHanded,
+void TakeTokens(void*, const std::int32_t* handed, const velmora_place* places,
                 std::size_t tokens) {
   counts.insert(counts.end(), handed, handed + tokens);
-  if (placesHanded != nullptr) places.insert(places.end(), placesHanded, placesHanded + tokens);
+  if (places == nullptr) return;
+  for (std::size_t at = 0; at < tokens; ++at) {
+    starts.push_back(static_cast<double>(places[at].start));
+    ends.push_back(static_cast<double>(places[at].end));
+  }
 }
 
 const PieceAnswers* Answers(std::size_t taken) {
   answers = {static_cast<std::uint32_t>(taken), static_cast<std::uint32_t>(counts.size()),
-             counts.data(), places.data()};
+             counts.data(), starts.data(), ends.data()};
   return &answers;
+}
+
+void ClearAnswers() {
+  counts.clear();
+  starts.clear();
+  ends.clear();
 }
 
 }  // namespace
@@ -61,15 +74,13 @@ bool StartText(bool withPlaces) {
 
 /// Counts the next `size` bytes written at PieceRoom.
 const PieceAnswers* FeedPiece(std::uint32_t size) {
-  counts.clear();
-  places.clear();
+  ClearAnswers();
   return Answers(velmora_stream_feed(stream, piece.data(), size));
 }
 
 /// Ends the text: its last token is counted.
 const PieceAnswers* FinishText() {
-  counts.clear();
-  places.clear();
+  ClearAnswers();
   velmora_stream_finish(stream);
   velmora_stream_free(stream);
   stream = nullptr;

@@ -2,6 +2,7 @@
 // plain count: every answer must be the program's, byte for byte.
 
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -134,21 +135,55 @@ test("random bytes, UTF-8 or not, are counted as bytes", () => {
 });
 
 test("a text longer than the pieces it is counted in, tokens across their ends", () => {
-  // Pieces of a mebibyte: tokens of every length cross them, in strings of one, two,
-  // three and four bytes to a character.
+  // Pieces of a mebibyte: first more than one of short ASCII tokens, then tokens of every
+  // length cross them, in strings of one, two, three and four bytes to a character.
   const generator = randomFrom(7);
   const tokens = [];
   let size = 0;
-  while (size < 3.5e6) {
+  while (size < 1.5e6) {
+    const token = generator.pick(["1", "20", "0.5", "-3e8"]);
+    tokens.push(token);
+    size += token.length + 1;
+  }
+  while (size < 5e6) {
     const token = generator.pick(["1.0", "0.00é5", "€1200", "😀0.0"]).repeat(1 + generator.below(3000));
     tokens.push(token);
     size += encoder.encode(token).length + 1;
   }
   const text = tokens.join(" ");
-  const expected = programCounts(text);
-  assert.deepEqual(Array.from(countAll(text)), expected);
+  const bytes = encoder.encode(text);
+  const expected = Int32Array.from(programCounts(text));
+  assert.deepEqual(countAll(text), expected);
+  assert.deepEqual(countAll(bytes), expected);
   const found = places(text);
   assert.deepEqual(Array.from(found.starts, (start, i) => text.slice(start, found.ends[i])), tokens);
+  assert.deepEqual(found.counts, expected);
+  const inBytes = places(bytes);
+  const decoder = new TextDecoder();
+  assert.deepEqual(
+      Array.from(inBytes.starts, (start, i) => decoder.decode(bytes.subarray(start, inBytes.ends[i]))),
+      tokens);
+});
+
+test("where a buffer cannot grow in place, the same answers in buffers of their own", () => {
+  // As in engines without resizable ArrayBuffers; each array's buffer holds it alone.
+  const text = "100 2.50\t0.0050 é0 😀1.0\n".repeat(1000);
+  const script = `
+    const { countAll, places } = await import("velmora");
+    const answers = (text) => [countAll(text), ...Object.values(places(text))]
+        .map((array) => [Array.from(array), array.buffer.byteLength / array.BYTES_PER_ELEMENT]);
+    console.log(JSON.stringify(answers(${JSON.stringify(text)})));
+  `;
+  const run = (before) => {
+    const result = spawnSync(process.execPath, ["--input-type=module", "-e", before + script],
+                             { encoding: "utf8" });
+    assert.equal(result.status, 0, result.stderr);
+    return JSON.parse(result.stdout);
+  };
+  const grown = run("");
+  assert.deepEqual(grown.map(([items, length]) => items.length === length), [true, true, true, true]);
+  assert.deepEqual(grown[0][0], programCounts(text));
+  assert.deepEqual(run("delete ArrayBuffer.prototype.resize;"), grown);
 });
 
 test("every kind of whitespace separates; its look-alikes are figures", () => {

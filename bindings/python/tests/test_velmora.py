@@ -1,9 +1,11 @@
 """The velmora module as installed from its wheel, against the console program and the plain
 count: every answer must be the program's, byte for byte."""
 import array
+import copy
 import importlib.metadata
 import json
 import os
+import pickle
 import random
 import re
 import subprocess
@@ -163,12 +165,81 @@ def test_other_types_are_refused_clearly():
 
 
 def test_answers_in_bulk_are_one_buffer():
-    counts = velmora.count_all("1 2.0 0.003 " * 1000)
-    view = memoryview(counts)
-    assert (view.format, view.itemsize, view.nbytes) == ("i", 4, 12000)
+    text = "1 2.0 0.003 " * 1000
+    counts = velmora.count_all(text)
+    starts, ends, _ = velmora.places(text)
+    for answers, typecode, itemsize in [(counts, "i", 4), (starts, "q", 8), (ends, "q", 8)]:
+        view = memoryview(answers)
+        assert (view.format, view.itemsize, view.nbytes) == (typecode, itemsize, 3000 * itemsize)
+        assert (answers.typecode, answers.itemsize) == (typecode, itemsize)
     numpy = pytest.importorskip("numpy")
     as_numpy = numpy.asarray(counts)
     assert as_numpy.dtype == numpy.int32 and numpy.shares_memory(as_numpy, counts)
+    assert numpy.asarray(starts).dtype == numpy.int64
+    assert list(numpy.asarray(ends)[:3]) == [1, 5, 11]
+
+
+def test_an_array_reads_as_its_numbers():
+    counts = velmora.count_all("100 2.50 1.0")
+    assert (len(counts), counts[0], counts[2], counts[-1], counts[-3]) == (3, 1, 2, 2, 1)
+    assert list(counts) == counts.tolist() == [1, 3, 2] and sum(counts) == 6
+    assert repr(counts) == "velmora.Array('i', [1, 3, 2])"
+    for index in [3, -4]:
+        with pytest.raises(IndexError):
+            counts[index]
+    # Slices are Arrays of their own, as array.array's are.
+    for key in [slice(1, None), slice(None, None, -1), slice(None, None, 2), slice(-2, -1),
+                slice(5, 9), slice(2, 0)]:
+        part = counts[key]
+        assert (type(part), part.typecode, part.tolist()) == (velmora.Array, "i", [1, 3, 2][key])
+    assert velmora.places("1 22 333").starts[::2] == [0, 5]
+    with pytest.raises(TypeError):
+        counts["1"]
+    # Pickled and copied as the array.array of the same numbers.
+    for copied in [pickle.loads(pickle.dumps(counts)), copy.copy(counts)]:
+        assert copied == array.array("i", [1, 3, 2]) and type(copied) is array.array
+    # Equal to a list, tuple, array.array or Array of the same numbers, either way round.
+    for same in [[1, 3, 2], (1, 3, 2), [1.0, 3, 2], array.array("i", [1, 3, 2]),
+                 array.array("q", [1, 3, 2]), velmora.count_all(b"7 1.00 25")]:
+        assert counts == same and same == counts and not counts != same, same
+    for other in [[1, 3], [1, 3, 2, 0], [1, 3, 3], array.array("i", [2, 3, 2]),
+                  velmora.count_all("1 2.0"), "132", b"\x01\x03\x02", None, 132]:
+        assert counts != other and other != counts and not counts == other, other
+    assert velmora.places("1").ends == velmora.count_all("1")  # 64-bit and 32-bit alike
+    assert velmora.places("1 2").ends != velmora.count_all("1 2")
+    with pytest.raises(TypeError):
+        hash(counts)
+    with pytest.raises(TypeError):
+        velmora.Array()
+
+
+def test_texts_of_megabytes(program_counts):
+    # Answers of megabytes have room of their own, given back past the last answer; the
+    # places of a str pass through many of the stream's batches.
+    rng = random.Random(26)
+    tokens = [rng.choice(FIGURES) + rng.choice(FIGURES) * rng.randrange(3)
+              for _ in range(10000)]
+    block = b"".join(token + rng.choice(SEPARATORS) for token in tokens)
+    repeats = 5_000_000 // len(block) + 1
+    text = block * repeats
+    expected = program_counts(text)
+    assert len(expected) == len(tokens) * repeats
+    assert velmora.count_all(text) == expected
+    assert velmora.count_all(text.decode()) == expected
+    places, block_places, at = [], [], 0
+    for token in tokens:
+        block_places.append((at, at + len(token)))
+        at += len(token) + 1
+    for repeat in range(repeats):
+        places += [(start + repeat * len(block), end + repeat * len(block))
+                   for start, end in block_places]
+    found = velmora.places(text)
+    assert found.counts == expected and list(zip(found.starts, found.ends)) == places
+    string = text.decode()
+    in_characters = velmora.places(string)
+    assert in_characters.counts == expected
+    assert [string[start:end] for start, end in zip(*in_characters[:2])] == \
+        [text[start:end].decode() for start, end in places]
 
 
 def test_help_and_signatures_show_how_to_call_it():
@@ -176,7 +247,8 @@ def test_help_and_signatures_show_how_to_call_it():
     import pydoc
 
     text = pydoc.render_doc(velmora, renderer=pydoc.plaintext)
-    for name in ["count", "count_all", "places", "explain", "Reason", "significant figures"]:
+    for name in ["count", "count_all", "places", "explain", "Array", "Reason",
+                 "significant figures"]:
         assert name in text
     assert str(inspect.signature(velmora.count)) == "(token, /)"
     assert str(inspect.signature(velmora.count_all)) == "(text, /)"

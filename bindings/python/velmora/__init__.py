@@ -5,32 +5,32 @@ typed, as the Velmora program counts them.
     >>> velmora.count("0.0050")
     2
     >>> velmora.count_all("100 2.50 1.0")
-    array('i', [1, 3, 2])
+    velmora.Array('i', [1, 3, 2])
 
 A str is counted on its UTF-8 bytes ("é" counts 2, as the program counts it); bytes,
 bytearray, memoryview and any other bytes-like object on its own bytes. Tokens are split
 as the program splits its input: at space, tab, line feed, vertical tab, form feed and
 carriage return, and a NUL byte ends the text. The counting is the engine's, in C++; this
-package only hands it the bytes.
+package only hands it the bytes. Answers in bulk come in one buffer each, a velmora.Array,
+which memoryview and numpy.asarray take without a copy.
 """
-import array
 import enum
 from typing import NamedTuple
 
-from ._velmora import __version__, count, count_all, engine_version
+from ._velmora import Array, __version__, count, count_all, engine_version
 from . import _velmora
 
-__all__ = ["count", "count_all", "places", "explain", "Places", "Reason", "engine_version",
-           "__version__"]
+__all__ = ["count", "count_all", "places", "explain", "Array", "Places", "Reason",
+           "engine_version", "__version__"]
 
 
 class Places(NamedTuple):
     """Every token of a text: where it starts and ends (text[start:end] is the token) and
-    its count, each as one array."""
+    its count, each as one Array."""
 
-    starts: array.array
-    ends: array.array
-    counts: array.array
+    starts: Array
+    ends: Array
+    counts: Array
 
 
 class Reason(enum.IntEnum):
@@ -62,7 +62,8 @@ def places(text):
     characters of a str and in bytes otherwise, and its counts.
 
         >>> velmora.places("2.50  0.0050")
-        Places(starts=array('q', [0, 6]), ends=array('q', [4, 12]), counts=array('i', [3, 2]))
+        Places(starts=velmora.Array('q', [0, 6]), ends=velmora.Array('q', [4, 12]),
+               counts=velmora.Array('i', [3, 2]))
     """
     return Places(*_velmora.places(text))
 

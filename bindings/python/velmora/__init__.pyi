@@ -1,4 +1,3 @@
-import array
 import enum
 import sys
 from typing import NamedTuple
@@ -8,13 +7,15 @@ if sys.version_info >= (3, 12):
 else:
     from typing_extensions import Buffer
 
+from ._velmora import Array as Array
+
 __version__: str
 engine_version: str
 
 class Places(NamedTuple):
-    starts: array.array[int]
-    ends: array.array[int]
-    counts: array.array[int]
+    starts: Array
+    ends: Array
+    counts: Array
 
 class Reason(enum.IntEnum):
     DIGIT = 1
@@ -27,6 +28,6 @@ class Reason(enum.IntEnum):
     def counts(self) -> bool: ...
 
 def count(token: str | Buffer, /) -> int: ...
-def count_all(text: str | Buffer, /) -> array.array[int]: ...
+def count_all(text: str | Buffer, /) -> Array: ...
 def places(text: str | Buffer, /) -> Places: ...
 def explain(token: str | Buffer, /) -> list[Reason]: ...
