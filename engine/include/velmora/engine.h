@@ -58,7 +58,8 @@ struct Token {
   /// Where its first byte lies in the text: worked out only when asked, from the token
   /// starts of the stretch it ends in, then of those before it.
   std::uint64_t Start() const {
-    if (startsBefore != 0) return stretch + 63 - static_cast<unsigned>(std::countl_zero(startsBefore));
+    if (startsBefore != 0)
+      return stretch + 63 - static_cast<unsigned>(std::countl_zero(startsBefore));
     std::uint64_t place = stretch;
     for (const MarkedStretch* marked = here; marked != first;) {
       --marked;
@@ -144,7 +145,7 @@ template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
   switch (counter.kernel) {
 #define VELMORA_COUNT_WITH(index, kernel, name) \
-  case index:                             \
+  case index:                                   \
     return kernel::CountPiece(counter, bytes, size, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_COUNT_WITH)
 #undef VELMORA_COUNT_WITH
@@ -156,7 +157,7 @@ template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink) {
   switch (counter.kernel) {
 #define VELMORA_FINISH_WITH(index, kernel, name) \
-  case index:                              \
+  case index:                                    \
     return kernel::FinishText(counter, sink);
     VELMORA_FOR_EACH_KERNEL(VELMORA_FINISH_WITH)
 #undef VELMORA_FINISH_WITH
