@@ -1,4 +1,5 @@
-// Times the page in headless chromium, as people meet it: a key typed into the empty box;
+// Times the page in headless chromium, as people meet it: opened, to a number typed at
+// once answered (its script and module loaded and ready); a key typed into the empty box;
 // then, for a text of 20,000 numbers, a megabyte of numbers as a column and a megabyte as
 // a table, each pasted into a new page: the paste to its answers on the screen, to the
 // page usable again (the text in the box, the page free to take a key), a key typed after
@@ -58,7 +59,7 @@ const barePath = path.join(scratch, "bare.html");
 await writeFile(barePath, `<!DOCTYPE html><meta charset="utf-8"><title>A bare text area</title>
 <textarea id="numbers" rows="8" cols="40" spellcheck="false"></textarea>`);
 const pages = [...pagePaths.map((file) => ({ name: file, url: pathToFileURL(path.resolve(file)).href })),
-               { name: "a bare text area", url: pathToFileURL(barePath).href }];
+               { name: "a bare text area", url: pathToFileURL(barePath).href, bare: true }];
 
 // Notes, in the page, how long the next key takes: from the key's time to a task after the
 // frame that follows the event it sets off (`done`: the input, the paste, the change of
@@ -123,6 +124,21 @@ async function opened(url) {
   return page;
 }
 
+// From the start of the navigation to a number typed as soon as the box is there answered
+// on the screen. Not for the bare text area, which answers nothing.
+async function timeOpened(url) {
+  const browser = await launchBrowser(chromiumPath);
+  const page = await browser.newPage();
+  await page.goto(url, { waitUntil: "commit" });
+  await page.locator("#numbers").fill("7");
+  const answered = await page.waitForFunction(() =>
+    document.getElementById("summary")?.textContent === "1 number answered." && performance.now(),
+  null, { polling: "raf", timeout: limit });
+  const time = await answered.jsonValue();
+  await browser.close();
+  return time;
+}
+
 async function timeFirstKey(url) {
   const page = await opened(url);
   const { answered } = await press(page, "7");
@@ -153,10 +169,11 @@ const median = (values) => {
 };
 const shown = (ms) => (ms === undefined ? "-" : ms === Infinity ? `>${limit}` : ms.toFixed(0));
 
-const results = pages.map(() => ({ firstKey: [], texts: Object.keys(texts).map(() => []) }));
+const results = pages.map(() => ({ opened: [], firstKey: [], texts: Object.keys(texts).map(() => []) }));
 try {
   for (let run = 0; run < runs; ++run) {
-    for (const [at, { url }] of pages.entries()) {
+    for (const [at, { url, bare }] of pages.entries()) {
+      if (!bare) results[at].opened.push(await timeOpened(url));
       results[at].firstKey.push(await timeFirstKey(url));
       for (const [i, { text }] of Object.values(texts).entries()) {
         results[at].texts[i].push(await timeText(url, text));
@@ -172,8 +189,9 @@ console.log(`chromium ${browser.version()}, ${runs} runs, medians in ms`);
 await browser.close();
 const columns = ["paste", "usable", "typed", "backspace", "selectAll"];
 for (const [at, { name }] of pages.entries()) {
-  console.log(`\n${name}: a key typed into the empty box, to its answer: ` +
-              shown(median(results[at].firstKey)));
+  console.log(`\n${name}: opened, to a number typed at once answered: ` +
+              `${shown(median(results[at].opened))}; a key typed into the empty box, to its ` +
+              `answer: ${shown(median(results[at].firstKey))}`);
   console.log("  text: Ctrl+V to answered, to usable again; then a key typed at the end, " +
               "Backspace, Ctrl+A");
   for (const [i, [textName, { count, lines }]] of Object.entries(texts).entries()) {

@@ -1,7 +1,9 @@
-"use strict";
-// The page: hands what is typed to the counter, built to WebAssembly, and shows its
-// answers. No rule of the counting is here: where each token lies, its count, which of
-// its bytes are significant and why each counts or not all come from the counter.
+// The page: hands what is typed to the counter, the JavaScript module (bindings/js) with
+// the engine built to WebAssembly, and shows its answers. No rule of the counting is here:
+// where each token lies, its count, which of its bytes are significant and why each counts
+// or not, and where a NUL byte ends the text, all come from the module. The page is made
+// with the module written in place of this import, one module script.
+import { Reason, explainAll, isSignificant } from "velmora";
 
 (() => {
   // A token longer than this is shown in part (its count is always the whole token's).
@@ -46,7 +48,8 @@
   rowProbe.setAttribute("aria-hidden", "true");
   list.before(rowProbe);
 
-  let engine = null;
+  // The text answered: its bytes in UTF-8, its tokens' places in them, their counts, the
+  // reason of each byte, and how many bytes were answered (explainAll).
   let answers = null;
   let answeredText = "";
   let answerPending = false;
@@ -112,7 +115,7 @@
     for (let at = start; at < cut;) {
       const next = characterEnd(at, cut);
       let marked = false;
-      for (let byte = at; byte < next; ++byte) marked ||= answers.isSignificant(byte);
+      for (let byte = at; byte < next; ++byte) marked ||= isSignificant(answers.reasons[byte]);
       if (marked !== runMarked) {
         addRun(at);
         runStart = at;
@@ -220,14 +223,14 @@
       : character;
   // The engine's reasons in words.
   const reasonWords = {
-    digit: (character) => (character === "0" ? "a zero after the first figure" : "a digit"),
-    other: (character) =>
+    [Reason.DIGIT]: (character) => (character === "0" ? "a zero after the first figure" : "a digit"),
+    [Reason.OTHER]: (character) =>
       (character === "." ? "a point after the first: counted as typed"
                          : "not a digit: counted as typed"),
-    leadingZero: () => "a leading zero",
-    zeroAfterPoint: () => "a zero after the point, before the first figure",
-    trailingZero: () => "a trailing zero of a whole number",
-    point: () => "the first point",
+    [Reason.LEADING_ZERO]: () => "a leading zero",
+    [Reason.ZERO_AFTER_POINT]: () => "a zero after the point, before the first figure",
+    [Reason.TRAILING_ZERO]: () => "a trailing zero of a whole number",
+    [Reason.POINT]: () => "the first point",
   };
 
   function explain() {
@@ -235,7 +238,7 @@
     if (chosen < 0) return;
     const start = answers.starts[chosen];
     const end = answers.ends[chosen];
-    const { reasons } = engine.explain(answers.bytes.subarray(start, end));
+    const { reasons } = answers;
     whyHeading.textContent = `Why ${tokenName(chosen)} has ${figures(answers.counts[chosen])}`;
     why.querySelector(".why-token").replaceChildren(markedToken(chosen, shownBytes, true));
 
@@ -246,7 +249,7 @@
       const character = decoder.decode(answers.bytes.subarray(at, next));
       let counted = 0;
       for (let byte = at; byte < next; ++byte) {
-        if (engine.reasonCounts[reasons[byte - start]]) ++counted;
+        if (isSignificant(reasons[byte])) ++counted;
       }
       const row = document.createElement("tr");
       const cells = [document.createElement("td"), document.createElement("td")];
@@ -255,7 +258,7 @@
       cells[0].append(shown);
       const verdict = counted === 0 ? "does not count"
                                     : next - at > 1 ? `counts ${counted}, one for each byte` : "counts";
-      cells[1].textContent = `${verdict}: ${reasonWords[reasons[at - start]](character)}`;
+      cells[1].textContent = `${verdict}: ${reasonWords[reasons[at]](character)}`;
       row.append(...cells);
       rows.push(row);
     }
@@ -269,7 +272,7 @@
     // The characters that count only because every character counts as typed.
     const others = new Set();
     for (let byte = start; byte < end && others.size <= 8; byte = characterEnd(byte, end)) {
-      if (reasons[byte - start] === "other") {
+      if (reasons[byte] === Reason.OTHER) {
         others.add(shownCharacter(decoder.decode(answers.bytes.subarray(byte, characterEnd(byte, end)))));
       }
     }
@@ -339,7 +342,7 @@
   function describe() {
     const count = total();
     let text = count === 0 ? "No numbers yet." : `${many(count, "number")} answered.`;
-    if (answers.answered < answers.bytes.length) {
+    if (answers.taken < answers.bytes.length) {
       text += " The text stops at a NUL byte, as the program's input does: nothing after it" +
               " is answered.";
     }
@@ -359,7 +362,8 @@
     answerPending = false;
     if (answers !== null && text === answeredText) return;
     answeredText = text;
-    answers = engine.answerText(text);
+    const bytes = encoder.encode(text);
+    answers = { bytes, ...explainAll(bytes) };
     done.textContent = "";
     const some = total() > 0;
     list.hidden = !some;
@@ -375,7 +379,7 @@
 
   // Typing faster than the answers come is answered once for all the keys in between.
   function answerSoon() {
-    if (engine === null || answerPending) return;
+    if (answerPending) return;
     answerPending = true;
     requestAnimationFrame(() => answer(numbers.value));
   }
@@ -405,7 +409,7 @@
 
   function pasteAtOnce(event) {
     let text = event.clipboardData.getData("text/plain");
-    if (engine === null || text.length < longPaste) return;
+    if (text.length < longPaste) return;
     event.preventDefault();
     text = text.replace(/\r\n?/g, "\n");  // as the box takes line ends
     const { selectionStart: from, selectionEnd: to, value } = numbers;
@@ -542,8 +546,6 @@
   });
   addEventListener("afterprint", () => printed.replaceChildren());
 
-  VelmoraEngine().then((ready) => {
-    engine = ready;
-    answerSoon();
-  });
+  // Whatever was typed before the page was ready.
+  answerSoon();
 })();

@@ -28,6 +28,17 @@ export interface Places {
   counts: Int32Array;
 }
 
+/** Every token of a text with its place and count, and why each character counts or not. */
+export interface Explained extends Places {
+  /** Why each character of the text counts or not: a Reason for each UTF-16 unit of a string
+   * (both units of a pair alike), for each byte otherwise; 0 for a separator, and for all
+   * that was not counted. */
+  reasons: Uint8Array;
+  /** How much of the text was counted, in the units of starts and ends: all of it, or what
+   * came before a NUL byte, which ends the text. */
+  taken: number;
+}
+
 /** The engine's version, as people read it: "2.0.1 Beta". */
 export declare const version: string;
 
@@ -52,6 +63,14 @@ export declare function places(text: Text): Places;
 /** Why each character of a token counts or not: one Reason for each UTF-16 unit of a
  * string, for each byte otherwise. */
 export declare function explain(token: Text): Uint8Array;
+
+/**
+ * Every token of a text, with its place and count, why each character of the text counts or
+ * not, and how much of it was counted: places and explain for a whole text in one call. A
+ * token longer than a mebibyte may be held whole while it is explained.
+ * @throws TypeError for anything but a string or bytes
+ */
+export declare function explainAll(text: Text): Explained;
 
 /** Whether a character with `reason` is a significant figure. */
 export declare function isSignificant(reason: number): boolean;

@@ -88,43 +88,95 @@ function answers(Kind, most) {
 // counts, and with `withPlaces` the byte offsets of its starts and ends, each copied once,
 // from the engine's memory to the array the caller gets. `asciiBytes` is how many bytes
 // at the text's start are ASCII characters of a string (and so offsets in its units too).
-function countText(text, name, withPlaces) {
+// With `withReasons` (and places) also the reason of each byte of a token (of each unit of
+// a string), 0 elsewhere, and `across`: the tokens that ran across the end of a piece,
+// which the engine could not explain whole; and `taken`, the bytes counted.
+function countText(text, name, withPlaces, withReasons = false) {
   const bytes = bytesOf(text, name);
-  if (!engine._StartText(withPlaces)) throw new RangeError("no memory to count the text");
+  if (!engine._StartText(withPlaces, withReasons)) throw new RangeError("no memory to count the text");
   const length = bytes === null ? text.length : bytes.length;
   // Every token but the last is followed by a separator, one byte and one unit.
   const most = Math.floor(length / 2) + 1;
   const counts = answers(Int32Array, most);
   const starts = withPlaces ? answers(Float64Array, most) : null;
   const ends = withPlaces ? answers(Float64Array, most) : null;
+  const reasons = withReasons ? new Uint8Array(length) : null;
+  const across = [];
   let tokens = 0;
+  let taken = 0;
+  let pieceStart = 0;  // the piece's first byte in the text
   const take = (answersAt) => {
-    const [taken, more, countsAt, startsAt, endsAt] =
+    const [piece, more, countsAt, startsAt, endsAt] =
         engine.HEAPU32.subarray(answersAt >> 2, (answersAt >> 2) + 5);
     counts.add(engine.HEAP32.subarray(countsAt >> 2, (countsAt >> 2) + more), tokens);
     if (withPlaces) {
-      starts.add(engine.HEAPF64.subarray(startsAt >> 3, (startsAt >> 3) + more), tokens);
+      const handed = engine.HEAPF64.subarray(startsAt >> 3, (startsAt >> 3) + more);
+      starts.add(handed, tokens);
       ends.add(engine.HEAPF64.subarray(endsAt >> 3, (endsAt >> 3) + more), tokens);
+      if (withReasons) {
+        for (let i = 0; i < more; ++i) if (handed[i] < pieceStart) across.push(tokens + i);
+      }
     }
     tokens += more;
-    return taken;
+    taken += piece;
+    return piece;
   };
   const pieceAt = engine._PieceRoom();
   const pieceBytes = engine._PieceBytes();
   let asciiBytes = 0;
+  let last = null;  // the last piece counted, whose reasons the end of the text completes
   for (let from = 0; from < length;) {
     const [written, read] = writePiece(text, bytes, from, pieceAt, pieceBytes);
     if (asciiBytes === from && written === read) asciiBytes += written;
-    if (take(engine._FeedPiece(written)) < written) break;  // a NUL byte ends the text
+    pieceStart = taken;
+    const answersAt = engine._FeedPiece(written);
+    const piece = take(answersAt);
+    last = { from, taken: piece, reasonsAt: engine.HEAPU32[(answersAt >> 2) + 5],
+             ascii: written === read };
+    if (piece < written) break;  // a NUL byte ends the text
     from += read;
+    if (withReasons && from < length) copyReasons(text, reasons, last);
   }
   take(engine._FinishText());
+  if (withReasons && last !== null) copyReasons(text, reasons, last);
   return {
     counts: counts.done(tokens),
     starts: starts?.done(tokens),
     ends: ends?.done(tokens),
     asciiBytes: bytes === null ? asciiBytes : Infinity,
+    reasons,
+    across,
+    taken,
   };
+}
+
+// How many bytes of UTF-8 the character at `unit` of a string is, as TextEncoder writes
+// it: a pair of surrogates (two units) 4, a lone surrogate (written as U+FFFD) 3.
+function bytesAt(text, unit) {
+  const code = text.charCodeAt(unit);
+  if (code < 0x80) return 1;
+  if (code < 0x800) return 2;
+  const pair = code >= 0xd800 && code <= 0xdbff && unit + 1 < text.length &&
+               (text.charCodeAt(unit + 1) & 0xfc00) === 0xdc00;
+  return pair ? 4 : 3;
+}
+
+// Copies the reasons of a piece's bytes from the engine's memory to `reasons`, at the
+// piece's place `from`: byte for byte, or for each unit of a string the reason of its
+// character's first byte (only '0' and '.', each one byte, have reasons of their own, and
+// the bytes of any other character are alike).
+function copyReasons(text, reasons, { from, taken, reasonsAt, ascii }) {
+  const byteReasons = engine.HEAPU8.subarray(reasonsAt, reasonsAt + taken);
+  if (typeof text !== "string" || ascii) {
+    reasons.set(byteReasons, from);
+    return;
+  }
+  for (let unit = from, byte = 0; byte < taken;) {
+    const size = bytesAt(text, unit);
+    reasons[unit++] = byteReasons[byte];
+    if (size === 4) reasons[unit++] = byteReasons[byte];
+    byte += size;
+  }
 }
 
 /**
@@ -136,35 +188,36 @@ export function countAll(text) {
   return countText(text, "countAll", false).counts;
 }
 
-// The byte offsets of a string's places as offsets in its UTF-16 units, in place, so that
-// text.slice(start, end) is the token: one walk along the string past its first
-// `asciiBytes` bytes, where the two are alike, the offsets in order.
-function unitsOf(text, starts, ends, asciiBytes) {
+// A walk along a string that gives, for byte offsets of its UTF-8 asked for in order, the
+// offsets in its UTF-16 units: past its first `asciiBytes` bytes, where the two are alike.
+function unitsOf(text, asciiBytes) {
   let unit = asciiBytes;
   let byte = asciiBytes;
-  const unitAt = (offset) => {
+  return (offset) => {
     if (offset <= asciiBytes) return offset;
     while (byte < offset) {
-      const code = text.charCodeAt(unit);
-      if (code < 0x80) {
-        byte += 1;
-      } else if (code < 0x800) {
-        byte += 2;
-      } else if (code >= 0xd800 && code <= 0xdbff && unit + 1 < text.length &&
-                 (text.charCodeAt(unit + 1) & 0xfc00) === 0xdc00) {
-        byte += 4;
-        ++unit;
-      } else {
-        byte += 3;
-      }
-      ++unit;
+      const size = bytesAt(text, unit);
+      byte += size;
+      unit += size === 4 ? 2 : 1;
     }
     return unit;
   };
-  for (let i = 0; i < starts.length; ++i) {
-    starts[i] = unitAt(starts[i]);
-    ends[i] = unitAt(ends[i]);
+}
+
+// Counts `text` with the places of its tokens, as offsets in its UTF-16 units for a string
+// (so that text.slice(start, end) is the token), and with their reasons when asked for.
+function placesOf(text, name, withReasons) {
+  const counted = countText(text, name, true, withReasons);
+  const { starts, ends } = counted;
+  if (counted.asciiBytes < Infinity) {
+    const unitAt = unitsOf(text, counted.asciiBytes);
+    for (let i = 0; i < starts.length; ++i) {
+      starts[i] = unitAt(starts[i]);
+      ends[i] = unitAt(ends[i]);
+    }
+    counted.taken = unitAt(counted.taken);
   }
+  return counted;
 }
 
 /**
@@ -172,9 +225,26 @@ function unitsOf(text, starts, ends, asciiBytes) {
  * text.slice(start, end) is the token; bytes otherwise) and its count.
  */
 export function places(text) {
-  const { counts, starts, ends, asciiBytes } = countText(text, "places", true);
-  if (asciiBytes < Infinity) unitsOf(text, starts, ends, asciiBytes);
+  const { starts, ends, counts } = placesOf(text, "places", false);
   return { starts, ends, counts };
+}
+
+/**
+ * Every token of `text` with its place and count, as places() gives them; why each
+ * character of the text counts or not (`reasons`: a Reason for each UTF-16 unit of a
+ * string, both units of a pair alike, or for each byte; 0 for a separator and for what was
+ * not counted); and how much of the text was counted (`taken`, in the same units): all of
+ * it, or what came before a NUL byte, which ends it.
+ */
+export function explainAll(text) {
+  const { starts, ends, counts, reasons, across, taken } = placesOf(text, "explainAll", true);
+  // A token that ran across the end of a piece is explained whole, from the text.
+  const bytes = typeof text === "string" ? null : bytesOf(text, "explainAll");
+  for (const i of across) {
+    const token = bytes === null ? text.slice(starts[i], ends[i]) : bytes.subarray(starts[i], ends[i]);
+    reasons.set(explain(token), starts[i]);
+  }
+  return { starts, ends, counts, reasons, taken };
 }
 
 // Writes a whole token at the engine's room; returns its bytes' offset and length.

@@ -4,6 +4,7 @@
 // back, straight into the arrays the caller gets, before the next is written. A token to
 // count or explain whole is written at TokenRoom.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,22 +18,39 @@ constexpr std::uint32_t kPieceBytes = 1 << 20;
 // What the module reads back after each piece, as 32-bit words: how many of its bytes
 // were taken (all, or those before a NUL byte, which ends the text), and the tokens that
 // ended in it: their counts, and their starts and ends when asked for, as the numbers
-// JavaScript holds them in.
+// JavaScript holds them in; and when asked for, the reason of each byte of the piece that
+// lies in a token begun in it (0 for any other byte).
 struct PieceAnswers {
   std::uint32_t taken;
   std::uint32_t tokens;
   const std::int32_t* counts;
   const double* starts;
   const double* ends;
+  const std::uint8_t* reasons;
 };
 
 std::vector<char> piece(kPieceBytes);
 std::vector<std::int32_t> counts;
 std::vector<double> starts;
 std::vector<double> ends;
+std::vector<std::uint8_t> reasons;  // for the bytes of the piece, when asked for
 velmora_stream* stream = nullptr;
+std::uint64_t pieceStart = 0;  // where the piece lies in the text
+std::uint64_t fed = 0;         // the bytes of the text taken so far
 PieceAnswers answers;
 std::vector<std::uint8_t> token;  // the token's bytes, then room for their reasons
+
+// Explains each token of `places` that begins in the piece, which then still holds it
+// whole; one begun before is explained by the caller, which has the text.
+void ExplainInPiece(const velmora_place* places, std::size_t tokens) {
+  for (std::size_t at = 0; at < tokens; ++at) {
+    if (places[at].start < pieceStart) continue;
+    // Within the piece, so less than its size.
+    const auto start = static_cast<std::size_t>(places[at].start - pieceStart);
+    const auto size = static_cast<std::size_t>(places[at].end - places[at].start);
+    velmora_explain(piece.data() + start, size, reasons.data() + start);
+  }
+}
 
 void TakeTokens(void*, const std::int32_t* handed, const velmora_place* places,
                 std::size_t tokens) {
@@ -42,11 +60,16 @@ void TakeTokens(void*, const std::int32_t* handed, const velmora_place* places,
     starts.push_back(static_cast<double>(places[at].start));
     ends.push_back(static_cast<double>(places[at].end));
   }
+  if (!reasons.empty()) ExplainInPiece(places, tokens);
 }
 
 const PieceAnswers* Answers(std::size_t taken) {
-  answers = {static_cast<std::uint32_t>(taken), static_cast<std::uint32_t>(counts.size()),
-             counts.data(), starts.data(), ends.data()};
+  answers = {static_cast<std::uint32_t>(taken),
+             static_cast<std::uint32_t>(counts.size()),
+             counts.data(),
+             starts.data(),
+             ends.data(),
+             reasons.data()};
   return &answers;
 }
 
@@ -64,21 +87,34 @@ extern "C" {
 char* PieceRoom() { return piece.data(); }
 std::uint32_t PieceBytes() { return kPieceBytes; }
 
-/// Starts a text, its places given too when `withPlaces`. Returns false when there is
-/// no memory for it.
-bool StartText(bool withPlaces) {
+/// Starts a text, its places given too when `withPlaces`, and with `withReasons` also the
+/// reasons of the bytes of its tokens (which needs their places). Returns false when there
+/// is no memory for it.
+bool StartText(bool withPlaces, bool withReasons) {
   velmora_stream_free(stream);
   stream = velmora_stream_create(TakeTokens, nullptr, withPlaces ? VELMORA_PLACES : 0);
+  pieceStart = 0;
+  fed = 0;
+  if (withReasons) {
+    reasons.resize(kPieceBytes);
+  } else {
+    reasons.clear();
+  }
   return stream != nullptr;
 }
 
 /// Counts the next `size` bytes written at PieceRoom.
 const PieceAnswers* FeedPiece(std::uint32_t size) {
   ClearAnswers();
-  return Answers(velmora_stream_feed(stream, piece.data(), size));
+  std::fill_n(reasons.begin(), std::min<std::size_t>(size, reasons.size()), 0);
+  pieceStart = fed;
+  const std::size_t taken = velmora_stream_feed(stream, piece.data(), size);
+  fed += taken;
+  return Answers(taken);
 }
 
-/// Ends the text: its last token is counted.
+/// Ends the text: its last token is counted, and explained when it began in the last
+/// piece, whose reasons are then complete.
 const PieceAnswers* FinishText() {
   ClearAnswers();
   velmora_stream_finish(stream);

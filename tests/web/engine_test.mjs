@@ -1,26 +1,29 @@
-// The page's counter in WebAssembly, reached as the page reaches it (answerText, explain),
-// against the plain count (CountSignificantFigures) on random texts whose tokens cross the
-// 64-byte stretches: each token's place, its count, its marks, and the reasons given for
-// them.
+// The JavaScript module the page is made with, called as the page calls it (explainAll on
+// a text's UTF-8 bytes), against the plain rules (ExplainSignificantFigures) on random texts
+// whose tokens cross the 64-byte stretches and the module's pieces: each token's place, its
+// count, the reason of every byte, and where a NUL byte ends the text.
 //
-// Usage: node engine_test.mjs ENGINE.js PLAIN_COUNT.js [SEED]   (the same seed each run
+// Usage: node engine_test.mjs MODULE.mjs PLAIN_COUNT.js [SEED]   (the same seed each run
 // unless another is given, so that a failure can be run again)
 
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 const require = createRequire(import.meta.url);
-const [enginePath, plainPath, seedArgument] = process.argv.slice(2);
-const engine = await require(path.resolve(enginePath))();
+const [modulePath, plainPath, seedArgument] = process.argv.slice(2);
+const { explainAll, isSignificant } = await import(pathToFileURL(path.resolve(modulePath)));
 const plain = await require(path.resolve(plainPath))();
 
-function plainCount(bytes) {
-  const at = plain._malloc(Math.max(bytes.length, 1));
+// The plain rules' count of a token and the reason of each of its bytes.
+function plainExplain(bytes) {
+  const at = plain._malloc(2 * bytes.length + 1);
   plain.HEAPU8.set(bytes, at);
-  const count = plain._PlainCount(at, bytes.length);
+  const count = plain._PlainExplain(at, bytes.length, at + bytes.length);
+  const reasons = plain.HEAPU8.slice(at + bytes.length, at + 2 * bytes.length);
   plain._free(at);
-  return count;
+  return { count, reasons };
 }
 
 // A small seeded generator, so that a failure can be run again.
@@ -79,65 +82,64 @@ function randomText() {
   return { text: pieces.join(""), places };
 }
 
-function assertAnswers(text, places) {
-  const answers = engine.answerText(text);
-  const { bytes } = answers;
-  assert.equal(answers.answered, bytes.length);
+// The answers to `bytes`, whose tokens lie at `places`, checked against the plain rules:
+// every place and count, and every byte's reason (none between tokens).
+function assertAnswers(bytes, places) {
+  const answers = explainAll(bytes);
+  assert.equal(answers.taken, bytes.length);
   assert.deepEqual(Array.from(answers.starts), places.map(([start]) => start), "token starts");
   assert.deepEqual(Array.from(answers.ends), places.map(([, end]) => end), "token ends");
-  let tokenAt = 0;
-  for (let at = 0; at < bytes.length; ++at) {
-    while (tokenAt < places.length && places[tokenAt][1] <= at) ++tokenAt;
-    const inAToken = tokenAt < places.length && places[tokenAt][0] <= at;
-    if (!inAToken) assert.ok(!answers.isSignificant(at), `byte ${at} lies between tokens`);
-  }
+  const expected = new Uint8Array(bytes.length);
   places.forEach(([start, end], token) => {
-    const expected = plainCount(bytes.subarray(start, end));
-    assert.equal(answers.counts[token], expected, `token ${token}, bytes ${start} to ${end}`);
-    let marked = 0;
-    for (let at = start; at < end; ++at) marked += answers.isSignificant(at) ? 1 : 0;
-    assert.equal(marked, expected, `marks of token ${token}, bytes ${start} to ${end}`);
-    // Its explanation gives the same count, and a reason that counts for each byte marked.
-    const { count, reasons } = engine.explain(bytes.subarray(start, end));
-    assert.equal(count, expected, `explained count of token ${token}`);
-    assert.deepEqual(reasons.map((reason) => engine.reasonCounts[reason]),
-                     Array.from(bytes.subarray(start, end), (_, i) => answers.isSignificant(start + i)),
-                     `reasons of token ${token}, bytes ${start} to ${end}`);
+    const { count, reasons } = plainExplain(bytes.subarray(start, end));
+    assert.equal(answers.counts[token], count, `token ${token}, bytes ${start} to ${end}`);
+    expected.set(reasons, start);
+    const marked = answers.reasons.subarray(start, end).filter(isSignificant).length;
+    assert.equal(marked, count, `marks of token ${token}, bytes ${start} to ${end}`);
   });
+  assert.deepEqual(answers.reasons, expected, "the reason of each byte");
   return answers;
 }
 
-function comparable(answers) {
-  const marks = [];
-  for (let at = 0; at < answers.answered; ++at) marks.push(answers.isSignificant(at));
-  return [Array.from(answers.starts), Array.from(answers.ends), Array.from(answers.counts), marks];
-}
+const comparable = (answers) =>
+  [answers.starts, answers.ends, answers.counts, answers.reasons.subarray(0, answers.taken)]
+      .map((items) => Array.from(items));
 
 try {
   for (let round = 0; round < 3000; ++round) {
     const { text, places } = randomText();
-    assertAnswers(text, places);
+    const bytes = encoder.encode(text);
+    assertAnswers(bytes, places);
     // A NUL byte ends the text as it ends the program's input: what comes before it is
     // answered as if the text stopped there, and nothing after it.
-    if (text.length > 0 && round % 10 === 0) {
-      const cut = below(text.length + 1);
-      const before = text.slice(0, cut).replace(/[\ud800-\udbff]$/, "");
-      const withNul = engine.answerText(`${before}\u0000${text.slice(before.length)}`);
-      assert.equal(withNul.answered, encoder.encode(before).length);
-      assert.deepEqual(comparable(withNul), comparable(engine.answerText(before)));
+    if (bytes.length > 0 && round % 10 === 0) {
+      const cut = below(bytes.length + 1);
+      const withNul = new Uint8Array(bytes.length + 1);
+      withNul.set(bytes.subarray(0, cut));
+      withNul.set(bytes.subarray(cut), cut + 1);
+      const answers = explainAll(withNul);
+      assert.equal(answers.taken, cut);
+      assert.deepEqual(comparable(answers), comparable(explainAll(bytes.subarray(0, cut))));
+      assert.ok(answers.reasons.subarray(cut).every((reason) => reason === 0), "after the NUL byte");
     }
   }
 
-  // A text large enough that the counter's memory grows while it is answered, and the
-  // answers are read through its new views; then a small one after it.
-  const large = "0.0050 1200. ".repeat(2_000_000);
-  const answers = engine.answerText(large);
-  assert.equal(answers.counts.length, 4_000_000);
-  assert.ok(answers.counts.every((count, token) => count === (token % 2 === 0 ? 2 : 4)));
-  assert.deepEqual(Array.from(engine.answerText(" 2.50").counts), [3]);
+  // A text of many pieces (a mebibyte each), with tokens long and short across their ends;
+  // then a small one after it.
+  const tokens = [];
+  for (let size = 0; size < 3.5 * 2 ** 20;) {
+    const long = random() < 0.001;
+    const token = long ? "0.00".repeat(1 + below(40_000)) + "1200" : pick(["0.0050", "1200.", "7"]);
+    tokens.push(token);
+    size += token.length + 1;
+  }
+  const large = tokens.join(" ");
+  let start = 0;
+  assertAnswers(encoder.encode(large), tokens.map((token) => [start, (start += token.length + 1) - 1]));
+  assertAnswers(encoder.encode(" 2.50"), [[1, 5]]);
 } catch (error) {
   console.error(error);
   console.error(`Failed with seed ${seed} (give it as the last argument to run again)`);
   process.exit(1);
 }
-console.log(`Every answer agrees with the plain count (seed ${seed})`);
+console.log(`Every answer agrees with the plain rules (seed ${seed})`);

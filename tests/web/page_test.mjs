@@ -395,7 +395,8 @@ const groups = {
   },
 
   // From disk and from a server, nothing is asked of the network: the page is all the
-  // browser fetches (the counter's module is read from its data: address).
+  // browser fetches (the counter's module is written in its script). Its policy lets no
+  // script or styles run but its own.
   async offline(page, context) {
     const html = await readFile(pagePath);
     const server = http.createServer((request, response) => {
@@ -415,6 +416,19 @@ const groups = {
         await savedText(opened);
         assert.deepEqual(requests.filter((request) => !request.startsWith("data:")), [url]);
         assert.deepEqual(errors, [], url);
+        // A script runs as it is put in, and styles apply at once, where they are allowed.
+        const allowed = await opened.evaluate(() => {
+          const script = document.createElement("script");
+          script.textContent = "window.ran = true;";
+          const style = document.createElement("style");
+          style.textContent = "body { display: none; }";
+          document.body.append(script, style);
+          const applied = getComputedStyle(document.body).display === "none";
+          script.remove();
+          style.remove();
+          return { script: window.ran === true, style: applied };
+        });
+        assert.deepEqual(allowed, { script: false, style: false }, url);
       }
     } finally {
       server.close();

@@ -8,13 +8,28 @@ import path from "node:path";
 import { test } from "node:test";
 
 import * as velmora from "velmora";
-import { count, countAll, explain, isSignificant, places } from "velmora";
+import { count, countAll, explain, explainAll, isSignificant, places } from "velmora";
 
 import { plainExplain, programCounts, randomFrom, source, table } from "./oracle.mjs";
 
 const encoder = new TextEncoder();
 const separators = [" ", "\t", "\n", "\v", "\f", "\r"];
 const join = (tokens, separator) => tokens.join(separator);
+
+// explainAll's answers to `text` (with no NUL byte), against places() and explain() of each
+// of its tokens, which the tests check against the program and the plain rules: the same
+// places and counts, each token's reasons at its place and none between, all of it taken.
+function assertExplainedAll(text) {
+  const all = explainAll(text);
+  const found = places(text);
+  assert.deepEqual([all.starts, all.ends, all.counts], [found.starts, found.ends, found.counts]);
+  const expected = new Uint8Array(text.length);
+  for (let i = 0; i < found.starts.length; ++i) {
+    expected.set(explain(text.slice(found.starts[i], found.ends[i])), found.starts[i]);
+  }
+  assert.deepEqual(all.reasons, expected);
+  assert.equal(all.taken, text.length);
+}
 
 test("installed from the tarball, named by the release", () => {
   const installed = path.join(process.cwd(), "node_modules", "velmora");
@@ -41,6 +56,8 @@ for (const [rule, tokens] of Object.entries(table)) {
     assert.deepEqual(bytes.map(count), expected);
     assert.deepEqual(Array.from(countAll(join(tokens, " "))), expected);
     assert.deepEqual(Array.from(countAll(encoder.encode(join(tokens, "\t")))), expected);
+    assertExplainedAll(join(tokens, " "));
+    assertExplainedAll(encoder.encode(join(tokens, "\n")));
     tokens.forEach((token, i) => {
       // Why each byte counts, as the plain rules say; a string's units as their first byte.
       const plain = plainExplain(bytes[i]);
@@ -105,6 +122,8 @@ test("random texts: counts and places, as a string and as bytes", () => {
     assert.deepEqual(
         Array.from(inBytes.starts, (start, i) => bytes.subarray(start, inBytes.ends[i])),
         placesOf.map(([start, end]) => encoder.encode(text.slice(start, end))));
+    assertExplainedAll(text);
+    assertExplainedAll(bytes);
   }
 });
 
@@ -163,6 +182,9 @@ test("a text longer than the pieces it is counted in, tokens across their ends",
   assert.deepEqual(
       Array.from(inBytes.starts, (start, i) => decoder.decode(bytes.subarray(start, inBytes.ends[i]))),
       tokens);
+  // Each token is explained whole, the engine's piece holding it or not.
+  assertExplainedAll(text);
+  assertExplainedAll(bytes);
 });
 
 test("where a buffer cannot grow in place, the same answers in buffers of their own", () => {
@@ -203,6 +225,17 @@ test("a NUL byte ends the text; in a token given alone it is a figure", () => {
     assert.deepEqual(Array.from(countAll(encoder.encode(text))), programCounts(text));
     assert.deepEqual(Array.from(places(text).counts), programCounts(text));
   }
+  // Where it ends the text: in a string's units, or in bytes; nothing after it is explained.
+  for (const text of ["12\u000034 5", "é 1.0\u0000 0.5", "😀\u0000", "\u0000 1", "1 2"]) {
+    const end = text.includes("\u0000") ? text.indexOf("\u0000") : text.length;
+    const before = text.slice(0, end);
+    const all = explainAll(text);
+    assert.equal(all.taken, end, JSON.stringify(text));
+    const reasons = new Uint8Array(text.length);
+    reasons.set(explainAll(before).reasons);
+    assert.deepEqual(all.reasons, reasons);
+    assert.equal(explainAll(encoder.encode(text)).taken, encoder.encode(before).length);
+  }
   for (const token of ["1\u00000", "\u0000", "0 0.0\t5", " 00", "1\r\n", "0.\u00000", "exit"]) {
     assert.equal(count(token), plainExplain(encoder.encode(token)).count, JSON.stringify(token));
   }
@@ -215,13 +248,17 @@ test("empty texts and tokens", () => {
     assert.deepEqual(countAll(empty), new Int32Array(0));
     assert.deepEqual(places(empty),
                      { starts: new Float64Array(0), ends: new Float64Array(0), counts: new Int32Array(0) });
+    const length = typeof empty === "string" ? empty.length : empty.byteLength;
+    assert.deepEqual(explainAll(empty),
+                     { starts: new Float64Array(0), ends: new Float64Array(0), counts: new Int32Array(0),
+                       reasons: new Uint8Array(length), taken: empty === " \n\t" ? 3 : 0 });
   }
   assert.equal(count(""), 0);
   assert.deepEqual(explain(""), new Uint8Array(0));
 });
 
 test("other types are refused clearly", () => {
-  for (const [name, call] of Object.entries({ count, countAll, places, explain })) {
+  for (const [name, call] of Object.entries({ count, countAll, places, explain, explainAll })) {
     for (const [value, kind] of [[5, "number"], [null, "null"], [undefined, "undefined"],
                                  [["1"], "Array"], [{}, "Object"], [5n, "bigint"]]) {
       assert.throws(() => call(value), {
