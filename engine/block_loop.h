@@ -93,6 +93,11 @@ struct MarkState {
   marked.tokenStarts = marks.tokenStarts;
 }
 
+// The bits up to the lowest set one, that one included: one instruction where there is
+// one for it. (Up to a token's end, its end included, which is whitespace and never
+// counts.)
+inline Mask ThroughFirst(Mask bits) { return bits ^ (bits - 1); }
+
 // Counts the tokens that end in one marked stretch and hands them to `sink`: a token's
 // count is the number of its bytes that count, those before its end not counted yet.
 // False when the sink stops.
@@ -107,14 +112,14 @@ template <typename Sink>
   if (ends != 0) {
     // The first token to end here may have begun before the stretch: its figures so far
     // come with it, and it alone can have more than 64.
-    Mask beforeEnd = (ends - 1) & ~ends;
-    const std::uint64_t first = runningCount + BitsSet(beforeEnd & ~counted);
-    counted |= beforeEnd;
+    Mask throughEnd = ThroughFirst(ends);
+    const std::uint64_t first = runningCount + BitsSet(throughEnd & ~counted);
+    counted |= throughEnd;
     const auto firstToken = [&](std::int32_t count) {
       return Token{place + static_cast<unsigned>(std::countr_zero(ends)),
                    count,
                    place,
-                   marked.tokenStarts & beforeEnd,
+                   marked.tokenStarts & throughEnd,
                    &marked,
                    firstInBatch,
                    startedBefore};
@@ -126,12 +131,12 @@ template <typename Sink>
                     : !sink(firstToken(static_cast<std::int32_t>(std::min(first, kLargest))))) {
       return false;
     }
-    for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
-      beforeEnd = (ends - 1) & ~ends;
-      const auto tokenCount = static_cast<std::int32_t>(BitsSet(beforeEnd & ~counted));
-      counted |= beforeEnd;
+    for (ends &= ~throughEnd; ends != 0; ends &= ~throughEnd) {
+      throughEnd = ThroughFirst(ends);
+      const auto tokenCount = static_cast<std::int32_t>(BitsSet(throughEnd & ~counted));
+      counted |= throughEnd;
       if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)), tokenCount, place,
-                      marked.tokenStarts & beforeEnd, &marked, firstInBatch, startedBefore})) {
+                      marked.tokenStarts & throughEnd, &marked, firstInBatch, startedBefore})) {
         return false;
       }
     }
