@@ -8,6 +8,7 @@ debug information (the bench preset does) so that each instruction has its sourc
 Usage: instructions.py PROGRAM [--megabytes 2] [--work DIR]
 """
 import argparse
+import glob
 import os
 import re
 import subprocess
@@ -25,12 +26,46 @@ def step_of(source, function):
     if "FindByte" in function or "memchr" in function:
         return "scans"
     if "MarkBatch" in function:
-        kernel_code = re.search(r"(kernels/|intrin\.h)", source)
+        # BMI2's deposit and extract serve only a kernel's own RunsBackFrom: marking.
+        kernel_code = re.search(r"(kernels/|intrin\.h)", source) and "bmi2intrin" not in source
         return "classification" if kernel_code else "marking"
     if any(name in function for name in ("CountPiece", "CountBatch", "AnswerBlock",
                                          "RunPromptLoop")):
         return "answering"
     return "rest"
+
+
+def kernel_rule_instructions(out):
+    """The instructions of the lines of the kernels' own RunsBackFrom, from callgrind's
+    output written with names and line numbers in full."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    rule_lines = {}  # a kernel's file name: the lines of its RunsBackFrom
+    for path in glob.glob(os.path.join(root, "engine", "kernels", "*.h")):
+        with open(path) as source:
+            lines = source.read().splitlines()
+        for number, code in enumerate(lines, 1):
+            if re.match(r"inline \S+ RunsBackFrom\(", code):
+                end = next(n for n in range(number, len(lines) + 1) if lines[n - 1] == "}")
+                rule_lines.setdefault(os.path.basename(path), set()).update(
+                    range(number, end + 1))
+    instructions = 0
+    in_file = set()
+    after_call = False
+    with open(out) as data:
+        for line in data:
+            if line.startswith(("fl=", "fi=", "fe=")):
+                name = line[3:].strip()
+                kernel = "/kernels/" in name and os.path.basename(name)
+                in_file = rule_lines.get(kernel, set()) if kernel else set()
+            elif line.startswith("calls="):
+                after_call = True  # the next line is the call's cost, not this line's
+            elif line[:1].isdigit():
+                if not after_call:
+                    number, cost = line.split()[:2]
+                    if int(number) in in_file:
+                        instructions += int(cost)
+                after_call = False
+    return instructions
 
 
 def main():
@@ -45,10 +80,12 @@ def main():
         out = os.path.join(work, "callgrind.out")
         with open(corpus, "rb") as stdin:
             subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                            "--compress-strings=no", "--compress-pos=no",
                             arguments.program], stdin=stdin, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True)
         report = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", out],
                                 capture_output=True, text=True, check=True).stdout
+        kernel_rules = kernel_rule_instructions(out)
     counts = dict.fromkeys(STEPS, 0)
     total = 0
     for line in report.splitlines():
@@ -60,6 +97,10 @@ def main():
             continue
         counts[step_of(match.group(2), match.group(3))] += instructions
         total += instructions
+    # A kernel's own way to a rule's step (its RunsBackFrom) is marking, though its
+    # source is the kernel's.
+    counts["classification"] -= kernel_rules
+    counts["marking"] += kernel_rules
     print(f"{tokens} tokens, {total} instructions")
     for step in STEPS:
         print(f"{step:15} {counts[step] / tokens:6.1f} per token")

@@ -10,7 +10,10 @@
 //                                            a flag on each byte from `low` to `high`;
 //   Flags operator|(const Flags&, const Flags&);
 //   std::uint64_t Bits(const Flags&)         the flags as a mask, byte i's in bit i;
-//   std::size_t BitsSet(std::uint64_t bits)  how many of `bits` are set.
+//   std::size_t BitsSet(std::uint64_t bits)  how many of `bits` are set;
+//   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
+//                                            stretch_rules' own, or a quicker way to
+//                                            them that the processor has.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
@@ -82,7 +85,8 @@ struct MarkState {
       count.openZeros = 0;
     }
   }
-  const stretch_rules::StretchMarks marks = stretch_rules::MarkStretch(stretch, count.runs);
+  const stretch_rules::StretchMarks marks = stretch_rules::MarkStretch(
+      stretch, count.runs, [](Mask bits, Mask seeds) { return RunsBackFrom(bits, seeds); });
   const Mask textBytes = ~Mask{0} << (kStretchBytes - bytes);
   const Mask openZeros = marks.integerZeros & textBytes;
   if (openZeros >> 63 != 0) [[unlikely]] {

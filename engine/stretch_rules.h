@@ -76,9 +76,13 @@ inline Mask RunsBackFrom(Mask bits, Mask seeds) {
 }
 
 /// Marks the tokens of a stretch. `runs` says what the byte before the stretch was, and
-/// is left saying what its last byte is. (Masks that have no bit in common are added:
-/// adding them is or-ing them, and leaves both as they were.)
-inline StretchMarks MarkStretch(const StretchMasks& stretch, TextCounter::Runs& runs) {
+/// is left saying what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's
+/// quicker way to the same runs. (Masks that have no bit in common are added: adding
+/// them is or-ing them, and leaves both as they were.)
+template <typename RunsBack>
+[[gnu::always_inline]] inline StretchMarks MarkStretch(const StretchMasks& stretch,
+                                                       TextCounter::Runs& runs,
+                                                       RunsBack runsBackFrom) {
   const Mask figures = ~stretch.ends;
   const Mask zeros = stretch.zeros;
   const Mask points = stretch.points;
@@ -110,7 +114,7 @@ inline StretchMarks MarkStretch(const StretchMasks& stretch, TextCounter::Runs& 
   // zeros; one that reaches the stretch's end is left out until the next stretch says.
   const Mask integerZeros = zeros & integerParts;
   const Mask trailingZeros =
-      RunsBackFrom(integerZeros, integerZeros & ((stretch.ends >> 1) + (Mask{1} << 63)));
+      runsBackFrom(integerZeros, integerZeros & ((stretch.ends >> 1) + (Mask{1} << 63)));
 
   runs.inToken = figures >> 63;
   return {stretch.ends & figureBefore, starts,

@@ -72,6 +72,9 @@ inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(std::popcount(bits));
 }
 
+// A whole number's trailing zeros are found by the rules' own shifts.
+using stretch_rules::RunsBackFrom;
+
 #include "block_loop.h"
 
 }  // namespace neon

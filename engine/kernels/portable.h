@@ -61,6 +61,9 @@ inline std::size_t BitsSet(std::uint64_t bits) {
 #endif
 }
 
+// A whole number's trailing zeros are found by the rules' own shifts.
+using stretch_rules::RunsBackFrom;
+
 #include "block_loop.h"
 
 }  // namespace portable

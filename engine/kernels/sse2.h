@@ -14,6 +14,9 @@ namespace sse2_stretch {
 
 inline constexpr std::size_t kLaneBytes = 64;
 
+// A whole number's trailing zeros are found by the rules' own shifts.
+using stretch_rules::RunsBackFrom;
+
 struct Lane {
   __m128i vectors[4];
 };
