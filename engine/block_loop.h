@@ -21,7 +21,7 @@ using stretch_rules::StretchMasks;
 
 // Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
 // return. (A NUL byte ends the text: the piece is cut there before it is classified.)
-inline StretchMasks Classify(const char* bytes) {
+[[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
   StretchMasks stretch{0, 0, 0};
   for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
