@@ -21,6 +21,7 @@ using stretch_rules::StretchMasks;
 
 // Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
 // return. (A NUL byte ends the text: the piece is cut there before it is classified.)
+// Always inlined: left to itself, the compiler calls it once a stretch for some kernels.
 [[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
   StretchMasks stretch{0, 0, 0};

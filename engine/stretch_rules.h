@@ -77,8 +77,9 @@ inline Mask RunsBackFrom(Mask bits, Mask seeds) {
 
 /// Marks the tokens of a stretch. `runs` says what the byte before the stretch was, and
 /// is left saying what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's
-/// quicker way to the same runs. (Masks that have no bit in common are added: adding
-/// them is or-ing them, and leaves both as they were.)
+/// quicker way to the same runs, built for the kernel's processor: this is always inlined
+/// into the kernel's code, so that it can be inlined here. (Masks that have no bit in
+/// common are added: adding them is or-ing them, and leaves both as they were.)
 template <typename RunsBack>
 [[gnu::always_inline]] inline StretchMarks MarkStretch(const StretchMasks& stretch,
                                                        TextCounter::Runs& runs,
