@@ -1,0 +1,49 @@
+// The kernel for 64-bit x86 processors with AVX2 and quick BMI2: the avx2 kernel's
+// classification, and a whole number's trailing zeros found with BMI2's bit deposit and
+// extract.
+#pragma once
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include "avx2.h"
+#include "target_region.h"
+
+VELMORA_TARGET_REGION("avx2,bmi,bmi2,popcnt")
+namespace avx2_bmi2 {
+
+using namespace avx2_stretch;
+
+// The runs of `bits` that end at `seeds`, as stretch_rules::RunsBackFrom finds them, in a
+// few steps whatever their length. The runs are taken in order, the k-th beginning at the
+// k-th of their first bits and ending at the k-th of their last: PEXT gathers from the
+// last bits whether each run ends at a seed, PDEP puts that on the runs' first bits, and
+// the bit just past a run less its first bit is the run. A run that ends at the
+// stretch's last byte has its bit past it at 2^64, which is 0 here: modulo 2^64, the
+// difference is still the run.
+inline stretch_rules::Mask RunsBackFrom(stretch_rules::Mask bits, stretch_rules::Mask seeds) {
+  const stretch_rules::Mask firsts = bits & ~(bits << 1);
+  const stretch_rules::Mask lasts = bits & ~(bits >> 1);
+  const stretch_rules::Mask chosenFirsts = _pdep_u64(_pext_u64(seeds, lasts), firsts);
+  return (seeds << 1) - chosenFirsts;
+}
+
+#include "block_loop.h"
+
+}  // namespace avx2_bmi2
+VELMORA_TARGET_REGION_END
+
+namespace avx2_bmi2 {
+
+// AMD's processors before Zen 3 (family 19h) run PDEP and PEXT in microcode, in a time
+// that grows with the bits set: there the kernel without them is much quicker.
+inline bool RunsHere() {
+  if (!avx2::RunsHere() || !__builtin_cpu_supports("bmi2")) return false;
+  if (__builtin_cpu_is("intel")) return true;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__builtin_cpu_is("amd") || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  const unsigned family = ((eax >> 8) & 0xF) + ((eax >> 20) & 0xFF);
+  return family >= 0x19;
+}
+
+}  // namespace avx2_bmi2
