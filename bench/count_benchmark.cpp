@@ -73,6 +73,16 @@ BENCHMARK(CountPlain);
 
 // A text of them all counted by the engine in blocks of 64 KiB, as the program reads its
 // input, with each kernel the processor runs.
+// Sums the counts, as a sink that asks no token where it lies.
+struct Sum {
+  static constexpr bool kAsksPlaces = false;
+  std::int64_t total;
+  bool operator()(const Token& token) {
+    total += token.count;
+    return true;
+  }
+};
+
 void CountText(benchmark::State& state) {
   const std::size_t kernel = static_cast<std::size_t>(state.range(0));
   if (!TextCounter::Kernels()[kernel].runsHere()) {
@@ -83,13 +93,6 @@ void CountText(benchmark::State& state) {
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   std::string text;
   for (const std::string& token : tokens) text += token + " ";
-  struct Sum {
-    std::int64_t total;
-    bool operator()(const Token& token) {
-      total += token.count;
-      return true;
-    }
-  };
   constexpr std::size_t kBlock = 64 * 1024;
   for (auto _ : state) {
     TextCounter counter;
@@ -106,13 +109,15 @@ void CountText(benchmark::State& state) {
 BENCHMARK(CountText)->DenseRange(0, static_cast<int>(TextCounter::Kernels().size()) - 1);
 
 // A token far longer than a block, taken block by block.
+struct None {
+  static constexpr bool kAsksPlaces = false;
+  bool operator()(const Token&) { return true; }
+};
+
 void CountRunningToken(benchmark::State& state) {
   constexpr std::size_t kBlockBytes = 64 * 1024;
   const std::string block =
       "0000" + std::string(kBlockBytes / 2 - 4, '7') + "." + std::string(kBlockBytes / 2 - 1, '0');
-  struct None {
-    bool operator()(const Token&) { return true; }
-  };
   for (auto _ : state) {
     TextCounter counter;
     for (int i = 0; i < 16; ++i) CountPiece(counter, block.data(), block.size(), None{});

@@ -26,14 +26,16 @@ namespace {
 // The engine's block loop on the same text, with no copy of it: the reference that
 // velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. Writes the
 // count of each token to `counts` (room for every one) and returns how many there are.
+struct Into {
+  static constexpr bool kAsksPlaces = false;
+  std::int32_t* next;
+  bool operator()(const Token& token) {
+    *next++ = token.count;
+    return true;
+  }
+};
+
 std::size_t CountWithTheEngine(std::string_view text, std::int32_t* counts) {
-  struct Into {
-    std::int32_t* next;
-    bool operator()(const Token& token) {
-      *next++ = token.count;
-      return true;
-    }
-  };
   TextCounter counter;
   Into into{counts};
   into = CountPiece(counter, text.data(), text.size(), into).sink;

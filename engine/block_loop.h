@@ -14,6 +14,7 @@
 //   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
 //                                            stretch_rules' own, or a quicker way to
 //                                            them that the processor has.
+// and it may bring its own ListCounts (below), which is then chosen over the one here.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
@@ -103,82 +104,130 @@ struct MarkState {
 // counts.)
 inline Mask ThroughFirst(Mask bits) { return bits ^ (bits - 1); }
 
-// Counts the tokens that end in one marked stretch and hands them to `sink`: a token's
-// count is the number of its bytes that count, those before its end not counted yet.
-// False when the sink stops.
-template <typename Sink>
-[[gnu::always_inline]] inline bool CountStretch(const MarkedStretch* firstInBatch,
-                                                const MarkedStretch& marked, std::uint64_t place,
-                                                std::uint64_t startedBefore,
-                                                std::uint64_t& runningCount, Sink& sink) {
-  Mask counted = ~marked.significant;
-  Mask ends = marked.tokenEnds;
-  runningCount += marked.reopened;
-  if (ends != 0) {
-    // The first token to end here may have begun before the stretch: its figures so far
-    // come with it, and it alone can have more than 64.
-    Mask throughEnd = ThroughFirst(ends);
-    const std::uint64_t first = runningCount + BitsSet(throughEnd & ~counted);
-    counted |= throughEnd;
-    const auto firstToken = [&](std::int32_t count) {
-      return Token{place + static_cast<unsigned>(std::countr_zero(ends)),
-                   count,
-                   place,
-                   marked.tokenStarts & throughEnd,
-                   &marked,
-                   firstInBatch,
-                   startedBefore};
-    };
-    // Handed over in two places: where it counts at most 64, as all the others do, the
-    // sink may know it.
-    constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    if (first <= 64 ? !sink(firstToken(static_cast<std::int32_t>(first)))
-                    : !sink(firstToken(static_cast<std::int32_t>(std::min(first, kLargest))))) {
-      return false;
-    }
-    for (ends &= ~throughEnd; ends != 0; ends &= ~throughEnd) {
-      throughEnd = ThroughFirst(ends);
-      const auto tokenCount = static_cast<std::int32_t>(BitsSet(throughEnd & ~counted));
-      counted |= throughEnd;
-      if (!sink(Token{place + static_cast<unsigned>(std::countr_zero(ends)), tokenCount, place,
-                      marked.tokenStarts & throughEnd, &marked, firstInBatch, startedBefore})) {
-        return false;
-      }
-    }
-    runningCount = 0;
-  }
-  // What is left is the token that runs on.
-  runningCount += BitsSet(~counted);
-  return true;
-}
-
 // How many stretches are marked before their tokens are counted: few enough that their
 // marks stay at hand, enough that each step runs long with its own values in registers.
 inline constexpr std::size_t kBatchStretches = 16;
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
-// of its own, so that the values it works with keep to registers.)
-[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
-                                        std::size_t stretches, MarkedStretch* batch) {
-  MarkState state(counter);
-  for (MarkedStretch* const end = batch + stretches; batch != end;
-       ++batch, bytes += kStretchBytes) {
-    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
-  }
-  state.Into(counter);
+// How many tokens are listed from each stretch whether it has them or not: as many as a
+// stretch of numbers almost always has. A loop over each stretch's own tokens would leave
+// the processor guessing where it ends, a wrong guess a stretch; the slots past its last
+// token are written over by the next stretch's.
+inline constexpr unsigned kListedTokens = 10;
+
+// Writes, for each of `ends` in turn, how many of `significant` lie between it and the
+// end before it (or the stretch's start): to `counts[0]` up to `counts[kListedTokens - 1]`
+// whether there are so many ends or not, and on to the last end. (A kernel's own may
+// write up to 32 counts whatever the ends.) One token at a time,
+// each taking its bits through its end from those not yet counted. (A template, so that
+// a kernel's own function of the same name, given before this is included, is chosen
+// over it.)
+template <typename = void>
+[[gnu::always_inline]] inline void ListCounts(Mask significant, Mask ends, std::int32_t* counts) {
+  Mask counted = ~significant;
+  const auto list = [&](unsigned slot) {
+    const Mask throughEnd = ThroughFirst(ends);
+    counts[slot] = static_cast<std::int32_t>(BitsSet(throughEnd & ~counted));
+    counted |= throughEnd;
+    ends &= ~throughEnd;
+  };
+  for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
+  for (unsigned slot = kListedTokens; ends != 0; ++slot) [[unlikely]] list(slot);
 }
 
-// Counts the tokens that end in `marked` stretches of a batch, the first at `place`; false
-// when the sink stops.
+// The tokens that end in a batch, as its listing leaves them for the sink: the count of
+// each and where its end lies in the batch. A token has at least a figure and its end, so
+// a stretch ends at most 32; the last stretch's listing may write 32 slots past them.
+struct BatchTokens {
+  static constexpr std::size_t kMost = (kBatchStretches + 1) * kStretchBytes / 2;
+  std::int32_t counts[kMost];
+  std::uint16_t ends[kMost];
+  std::size_t listed = 0;
+  bool anyLarge = false;  // whether a count is over 64: only the first of a stretch can be
+};
+
+// Lists the tokens that end in one marked stretch, the `index`-th of its batch, with
+// their counts: a token's count is the number of its bytes that count, those before its
+// end not counted yet. `runningCount` carries the figures of the token that runs on from
+// one stretch into the next.
+template <bool kPlaces>
+[[gnu::always_inline]] inline void ListStretch(const MarkedStretch& marked, unsigned index,
+                                               std::uint64_t& runningCount, BatchTokens& tokens) {
+  const Mask significant = marked.significant;
+  const Mask ends = marked.tokenEnds;
+  const auto endsHere = static_cast<unsigned>(BitsSet(ends));
+  // The figures after the last end go on into the next stretch.
+  const Mask throughLast = ends == 0 ? 0 : ~Mask{0} >> std::countl_zero(ends);
+  const std::uint64_t runsOn = BitsSet(significant & ~throughLast);
+  std::int32_t* const counts = tokens.counts + tokens.listed;
+  ListCounts(significant, ends, counts);
+  if constexpr (kPlaces) {
+    std::uint16_t* endsAt = tokens.ends + tokens.listed;
+    for (Mask left = ends; left != 0; left &= left - 1) {
+      *endsAt++ = static_cast<std::uint16_t>(index * kStretchBytes +
+                                             static_cast<unsigned>(std::countr_zero(left)));
+    }
+  }
+  // The first token may have begun before the stretch: its figures so far come with it,
+  // and it alone can have more than 64. (With no token ending here, its slot is the next
+  // stretch's, and what is written to it is written over.)
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
+  const std::uint64_t first =
+      runningCount + marked.reopened + static_cast<std::uint32_t>(counts[0]);
+  counts[0] = static_cast<std::int32_t>(std::min(first, kLargest));
+  tokens.anyLarge |= endsHere != 0 && first > 64;
+  runningCount = (endsHere == 0 ? runningCount + marked.reopened : 0) + runsOn;
+  tokens.listed += endsHere;
+}
+
+// Whether `Sink` asks where its tokens lie: unless it says it does not.
+template <typename Sink>
+constexpr bool AsksPlaces() {
+  if constexpr (requires { Sink::kAsksPlaces; }) {
+    return Sink::kAsksPlaces;
+  } else {
+    return true;
+  }
+}
+
+// Hands the listed tokens of a batch to `sink`, the batch's first stretch at `place`;
+// false when the sink stops. `kSmall`: no count is over 64, which the sink may know.
+template <bool kSmall, typename Sink>
+[[gnu::always_inline]] inline bool HandOver(const BatchTokens& tokens, const MarkedStretch* batch,
+                                            std::uint64_t place, std::uint64_t startedBefore,
+                                            Sink& sink) {
+  for (std::size_t i = 0; i < tokens.listed; ++i) {
+    const std::int32_t count = tokens.counts[i];
+    if (kSmall && count > 64) __builtin_unreachable();
+    if constexpr (!AsksPlaces<Sink>()) {
+      if (!sink(Token{0, count, 0, 0, nullptr, nullptr, 0})) return false;
+      continue;
+    }
+    const unsigned end = tokens.ends[i];
+    const unsigned stretch = end / kStretchBytes;
+    const Mask throughEnd = ThroughFirst(Mask{1} << (end % kStretchBytes));
+    if (!sink(Token{place + end, count, place + stretch * kStretchBytes,
+                    batch[stretch].tokenStarts & throughEnd, batch + stretch, batch,
+                    startedBefore})) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Counts the tokens that end in `marked` stretches of a batch, the first at `place`, in
+// two steps: each stretch's tokens listed, then handed to the sink one after another;
+// false when the sink stops.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
                                               std::uint64_t place, TextCounter& count, Sink& sink) {
+  BatchTokens tokens;
   std::uint64_t runningCount = count.counted;
   for (std::size_t i = 0; i < marked; ++i) {
-    if (!CountStretch(batch, batch[i], place + i * kStretchBytes, count.tokenStart, runningCount,
-                      sink)) {
-      return false;
-    }
+    ListStretch<AsksPlaces<Sink>()>(batch[i], static_cast<unsigned>(i), runningCount, tokens);
+  }
+  if (!(tokens.anyLarge ? HandOver<false>(tokens, batch, place, count.tokenStart, sink)
+                        : HandOver<true>(tokens, batch, place, count.tokenStart, sink))) {
+    return false;
   }
   count.counted = runningCount;
   // Where the last token to start in the batch starts, for a token that runs on.
@@ -190,6 +239,18 @@ template <typename Sink>
     }
   }
   return true;
+}
+
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
+// of its own, so that the values it works with keep to registers.)
+[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+                                        std::size_t stretches, MarkedStretch* batch) {
+  MarkState state(counter);
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
+    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
+  }
+  state.Into(counter);
 }
 
 // Counts the stretches of the text's next `size` bytes; false when the sink stops.

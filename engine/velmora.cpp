@@ -11,6 +11,7 @@ namespace {
 
 // The counts of a text, in the caller's array as far as it goes.
 struct CountsInto {
+  static constexpr bool kAsksPlaces = false;
   std::int32_t* counts;
   std::size_t capacity;
   std::size_t tokens;
@@ -41,6 +42,7 @@ namespace {
 // Gathers a stream's tokens and hands them over whenever the batch is full.
 template <bool kWithPlaces>
 struct Batching {
+  static constexpr bool kAsksPlaces = kWithPlaces;
   velmora_stream* stream;
   std::size_t held;
 

@@ -23,14 +23,18 @@ namespace {
 // Answers each token, until the stop word where `kMayStop`.
 template <bool kMayStop>
 struct Answers {
+  // Where a token lies matters only for the stop word.
+  static constexpr bool kAsksPlaces = kMayStop;
   char* next;
   const Reader* reader;
   bool stopped = false;
 
-  bool operator()(const Token& token) {
+  // Inlined into the engine's loop over the tokens, where the compiler would not.
+  [[gnu::always_inline]] bool operator()(const Token& token) {
     // Most answers come whole from a table, with no branch on the count: every token but
-    // the first to end in a stretch counts at most 64. The stop word counts four, as
-    // many figures as it has letters: those tokens are looked at where it may be.
+    // the first to end in a stretch counts at most 64, and the engine says so where no
+    // token of a batch counts more. The stop word counts four, as many figures as it has
+    // letters: those tokens are looked at where it may be.
     if (token.count <= 64 && (!kMayStop || token.count != kStopWord.size())) [[likely]] {
       const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(token.count)];
       std::memcpy(next, &answer, sizeof answer);

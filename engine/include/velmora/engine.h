@@ -127,7 +127,9 @@ struct Counted {
 /// given. Whitespace (space, tab, line feed, vertical tab, form feed, carriage return)
 /// ends a token, and a NUL byte ends the text, its last token with it: takes `size`
 /// bytes, or those before the NUL. The sink is worked on as a value, kept at hand, and
-/// given back.
+/// given back. A sink that never asks where a token lies may say so
+/// (`static constexpr bool kAsksPlaces = false;`): its tokens' `end` is then 0, and
+/// `Start()` is not to be called.
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink);
 

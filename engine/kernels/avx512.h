@@ -1,0 +1,79 @@
+// The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
+// BITALG): the avx2-bmi2 kernel's classification and marking, and the counts of a
+// stretch's tokens listed at once, with no step per token.
+#pragma once
+
+#include <immintrin.h>
+
+#include "avx2_bmi2.h"
+#include "target_region.h"
+
+VELMORA_TARGET_REGION(
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,avx512vpopcntdq")
+namespace avx512 {
+
+using namespace avx2_stretch;
+using avx2_bmi2::RunsBackFrom;
+
+// How many of `significant` lie between each of `ends` and the end before it, for all
+// ends at once: byte i of a vector is the number of significant bytes up to byte i
+// (within its eight bytes by a running sum, then plus those of the eights before it);
+// the bytes at the ends are gathered in order, and each less the one before is a count.
+// (An end is whitespace and never significant: its sum is that of the bytes before it.)
+// Writes 32 counts whatever the ends.
+#if !defined(__clang__)
+// GCC 12 takes the intrinsics' own "undefined" vectors for values used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                       std::int32_t* counts) {
+  // One for each significant byte, summed along each eight bytes.
+  __m512i upTo = _mm512_maskz_set1_epi8(significant, 1);
+  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 8));
+  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 16));
+  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 32));
+  // Eight k's significant bytes before it: the bits of `significant` below bit 8k,
+  // counted in eight k's low byte, then copied to each of its bytes.
+  const __m512i below =
+      _mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(significant)),
+                       _mm512_set_epi64(0x00FFFFFFFFFFFFFF, 0x0000FFFFFFFFFFFF, 0x000000FFFFFFFFFF,
+                                        0x00000000FFFFFFFF, 0x0000000000FFFFFF, 0x000000000000FFFF,
+                                        0x00000000000000FF, 0));
+  const __m512i lowBytes = _mm512_set_epi8(
+      56, 56, 56, 56, 56, 56, 56, 56, 48, 48, 48, 48, 48, 48, 48, 48, 40, 40, 40, 40, 40, 40, 40,
+      40, 32, 32, 32, 32, 32, 32, 32, 32, 24, 24, 24, 24, 24, 24, 24, 24, 16, 16, 16, 16, 16, 16,
+      16, 16, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+  upTo = _mm512_add_epi8(upTo, _mm512_permutexvar_epi8(lowBytes, _mm512_popcnt_epi64(below)));
+  // At each end in turn, and the one before it (0 before the first).
+  const __m512i atEnds = _mm512_maskz_compress_epi8(ends, upTo);
+  const __m512i previous = _mm512_maskz_permutexvar_epi8(
+      ~std::uint64_t{1},
+      _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+                      43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25,
+                      24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                      3, 2, 1, 0, 0),
+      atEnds);
+  const __m512i each = _mm512_sub_epi8(atEnds, previous);
+  _mm512_storeu_si512(counts, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(each)));
+  _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "block_loop.h"
+
+}  // namespace avx512
+VELMORA_TARGET_REGION_END
+
+namespace avx512 {
+
+inline bool RunsHere() {
+  return avx2_bmi2::RunsHere() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg") &&
+         __builtin_cpu_supports("avx512vpopcntdq");
+}
+
+}  // namespace avx512
