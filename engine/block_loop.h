@@ -137,31 +137,32 @@ template <typename = void>
 // The tokens that end in a batch, as its listing leaves them for the sink: the count of
 // each and where its end lies in the batch. A token has at least a figure and its end, so
 // a stretch ends at most 32; the last stretch's listing may write 32 slots past them.
+// (How many there are is kept apart, where the writes to these cannot be taken to
+// change it.)
 struct BatchTokens {
   static constexpr std::size_t kMost = (kBatchStretches + 1) * kStretchBytes / 2;
   std::int32_t counts[kMost];
   std::uint16_t ends[kMost];
-  std::size_t listed = 0;
-  bool anyLarge = false;  // whether a count is over 64: only the first of a stretch can be
 };
 
 // Lists the tokens that end in one marked stretch, the `index`-th of its batch, with
-// their counts: a token's count is the number of its bytes that count, those before its
-// end not counted yet. `runningCount` carries the figures of the token that runs on from
-// one stretch into the next.
+// their counts, from `counts` and `endsAt` on, and returns how many there are: a token's
+// count is the number of its bytes that count, those before its end not counted yet.
+// `runningCount` carries the figures of the token that runs on from one stretch into the
+// next; `anyLarge` is set if a count is over 64 (only the first of a stretch can be).
 template <bool kPlaces>
-[[gnu::always_inline]] inline void ListStretch(const MarkedStretch& marked, unsigned index,
-                                               std::uint64_t& runningCount, BatchTokens& tokens) {
+[[gnu::always_inline]] inline unsigned ListStretch(const MarkedStretch& marked, unsigned index,
+                                                   std::uint64_t& runningCount,
+                                                   std::int32_t* counts, std::uint16_t* endsAt,
+                                                   bool& anyLarge) {
   const Mask significant = marked.significant;
   const Mask ends = marked.tokenEnds;
   const auto endsHere = static_cast<unsigned>(BitsSet(ends));
   // The figures after the last end go on into the next stretch.
   const Mask throughLast = ends == 0 ? 0 : ~Mask{0} >> std::countl_zero(ends);
   const std::uint64_t runsOn = BitsSet(significant & ~throughLast);
-  std::int32_t* const counts = tokens.counts + tokens.listed;
   ListCounts(significant, ends, counts);
   if constexpr (kPlaces) {
-    std::uint16_t* endsAt = tokens.ends + tokens.listed;
     for (Mask left = ends; left != 0; left &= left - 1) {
       *endsAt++ = static_cast<std::uint16_t>(index * kStretchBytes +
                                              static_cast<unsigned>(std::countr_zero(left)));
@@ -174,9 +175,9 @@ template <bool kPlaces>
   const std::uint64_t first =
       runningCount + marked.reopened + static_cast<std::uint32_t>(counts[0]);
   counts[0] = static_cast<std::int32_t>(std::min(first, kLargest));
-  tokens.anyLarge |= endsHere != 0 && first > 64;
+  anyLarge |= endsHere != 0 && first > 64;
   runningCount = (endsHere == 0 ? runningCount + marked.reopened : 0) + runsOn;
-  tokens.listed += endsHere;
+  return endsHere;
 }
 
 // Whether `Sink` asks where its tokens lie: unless it says it does not.
@@ -192,10 +193,10 @@ constexpr bool AsksPlaces() {
 // Hands the listed tokens of a batch to `sink`, the batch's first stretch at `place`;
 // false when the sink stops. `kSmall`: no count is over 64, which the sink may know.
 template <bool kSmall, typename Sink>
-[[gnu::always_inline]] inline bool HandOver(const BatchTokens& tokens, const MarkedStretch* batch,
-                                            std::uint64_t place, std::uint64_t startedBefore,
-                                            Sink& sink) {
-  for (std::size_t i = 0; i < tokens.listed; ++i) {
+[[gnu::always_inline]] inline bool HandOver(const BatchTokens& tokens, std::size_t listed,
+                                            const MarkedStretch* batch, std::uint64_t place,
+                                            std::uint64_t startedBefore, Sink& sink) {
+  for (std::size_t i = 0; i < listed; ++i) {
     const std::int32_t count = tokens.counts[i];
     if (kSmall && count > 64) __builtin_unreachable();
     if constexpr (!AsksPlaces<Sink>()) {
@@ -221,12 +222,16 @@ template <typename Sink>
 [[gnu::always_inline]] inline bool CountBatch(const MarkedStretch* batch, std::size_t marked,
                                               std::uint64_t place, TextCounter& count, Sink& sink) {
   BatchTokens tokens;
+  std::size_t listed = 0;
+  bool anyLarge = false;
   std::uint64_t runningCount = count.counted;
   for (std::size_t i = 0; i < marked; ++i) {
-    ListStretch<AsksPlaces<Sink>()>(batch[i], static_cast<unsigned>(i), runningCount, tokens);
+    listed +=
+        ListStretch<AsksPlaces<Sink>()>(batch[i], static_cast<unsigned>(i), runningCount,
+                                        tokens.counts + listed, tokens.ends + listed, anyLarge);
   }
-  if (!(tokens.anyLarge ? HandOver<false>(tokens, batch, place, count.tokenStart, sink)
-                        : HandOver<true>(tokens, batch, place, count.tokenStart, sink))) {
+  if (!(anyLarge ? HandOver<false>(tokens, listed, batch, place, count.tokenStart, sink)
+                 : HandOver<true>(tokens, listed, batch, place, count.tokenStart, sink))) {
     return false;
   }
   count.counted = runningCount;
