@@ -228,6 +228,43 @@ TEST_P(CountedTexts, EveryByteEndsATokenOrIsAFigureAsThePlainRuleSays) {
   }
 }
 
+// The counts alone, from a sink that never asks where a token lies.
+struct CountsOnly {
+  static constexpr bool kAsksPlaces = false;
+  std::vector<std::int32_t>* counts;
+  bool operator()(const Token& token) {
+    counts->push_back(token.count);
+    return true;
+  }
+};
+
+TEST_P(CountedTexts, EveryNumberOfTokensAStretchCanEndIsListed) {
+  // Runs of one-figure tokens, so that stretches end anything from none to 32 tokens, and
+  // tokens of up to 200 figures and zeros between them, whose counts run in from the
+  // stretches before; counted by a sink that asks where each token lies and by one that
+  // does not, which is handed the counts alone.
+  std::mt19937 random(27);
+  std::string text;
+  for (int run = 0; run < 600; ++run) {
+    const std::size_t shortTokens = random() % 40;
+    for (std::size_t i = 0; i < shortTokens; ++i) text += "10."[random() % 3] + std::string(" ");
+    const std::size_t figures = random() % 200;
+    for (std::size_t i = 0; i < figures; ++i) text += "7700."[random() % 5];
+    text += " \n"[random() % 2];
+  }
+  const CountedText expected = PlainlyCounted(text);
+  EXPECT_EQ(CountedInPiecesOf(text, 65536, kernel()), expected);
+
+  std::vector<std::int32_t> counts;
+  TextCounter counter;
+  counter.kernel = kernel();
+  CountPiece(counter, text.data(), text.size(), CountsOnly{&counts});
+  FinishText(counter, CountsOnly{&counts});
+  std::vector<std::int32_t> expectedCounts;
+  for (const CountedToken& token : expected.tokens) expectedCounts.push_back(token.count);
+  EXPECT_EQ(counts, expectedCounts);
+}
+
 TEST_P(CountedTexts, ACountStopsWhereTheSinkSays) {
   struct StopAtThird {
     std::vector<CountedToken>* tokens;
