@@ -116,11 +116,10 @@ inline constexpr unsigned kListedTokens = 10;
 
 // Writes, for each of `ends` in turn, how many of `significant` lie between it and the
 // end before it (or the stretch's start): to `counts[0]` up to `counts[kListedTokens - 1]`
-// whether there are so many ends or not, and on to the last end. (A kernel's own may
-// write up to 32 counts whatever the ends.) One token at a time,
-// each taking its bits through its end from those not yet counted. (A template, so that
-// a kernel's own function of the same name, given before this is included, is chosen
-// over it.)
+// whether there are so many ends or not, and on to the last end: one token at a time,
+// each taking its bits through its end from those not yet counted. A kernel's own, a
+// function of the same name given before this is included, is chosen over this one, a
+// template; it may write up to 32 counts whatever the ends.
 template <typename = void>
 [[gnu::always_inline]] inline void ListCounts(Mask significant, Mask ends, std::int32_t* counts) {
   Mask counted = ~significant;
@@ -131,7 +130,8 @@ template <typename = void>
     ends &= ~throughEnd;
   };
   for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
-  for (unsigned slot = kListedTokens; ends != 0; ++slot) [[unlikely]] list(slot);
+  unsigned slot = kListedTokens;
+  while (ends != 0) [[unlikely]] list(slot++);
 }
 
 // The tokens that end in a batch, as its listing leaves them for the sink: the count of

@@ -25,6 +25,7 @@ using avx2_bmi2::RunsBackFrom;
 // GCC 12 takes the intrinsics' own "undefined" vectors for values used uninitialized.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
                        std::int32_t* counts) {
