@@ -71,8 +71,6 @@ void CountPlain(benchmark::State& state) {
 }
 BENCHMARK(CountPlain);
 
-// A text of them all counted by the engine in blocks of 64 KiB, as the program reads its
-// input, with each kernel the processor runs.
 // Sums the counts, as a sink that asks no token where it lies.
 struct Sum {
   static constexpr bool kAsksPlaces = false;
@@ -83,6 +81,8 @@ struct Sum {
   }
 };
 
+// A text of them all counted by the engine in blocks of 64 KiB, as the program reads its
+// input, with each kernel the processor runs.
 void CountText(benchmark::State& state) {
   const std::size_t kernel = static_cast<std::size_t>(state.range(0));
   if (!TextCounter::Kernels()[kernel].runsHere()) {
@@ -108,12 +108,13 @@ void CountText(benchmark::State& state) {
 }
 BENCHMARK(CountText)->DenseRange(0, static_cast<int>(TextCounter::Kernels().size()) - 1);
 
-// A token far longer than a block, taken block by block.
+// Takes the tokens and does nothing with them.
 struct None {
   static constexpr bool kAsksPlaces = false;
   bool operator()(const Token&) { return true; }
 };
 
+// A token far longer than a block, taken block by block.
 void CountRunningToken(benchmark::State& state) {
   constexpr std::size_t kBlockBytes = 64 * 1024;
   const std::string block =

@@ -23,9 +23,7 @@
 namespace {
 
 // --- the engine's own block loop --------------------------------------------------------
-// The engine's block loop on the same text, with no copy of it: the reference that
-// velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. Writes the
-// count of each token to `counts` (room for every one) and returns how many there are.
+// Writes each token's count after the last.
 struct Into {
   static constexpr bool kAsksPlaces = false;
   std::int32_t* next;
@@ -35,6 +33,9 @@ struct Into {
   }
 };
 
+// The engine's block loop on the same text, with no copy of it: the reference that
+// velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. Writes the
+// count of each token to `counts` (room for every one) and returns how many there are.
 std::size_t CountWithTheEngine(std::string_view text, std::int32_t* counts) {
   TextCounter counter;
   Into into{counts};
