@@ -62,10 +62,11 @@ bool MayHoldStopWord(const Reader& reader) {
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output
 // block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
-// at a NUL byte.
+// at a NUL byte. The pieces are small, so that the output block is written out nearly
+// full: fewer writes.
 template <bool kMayStop>
 bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
-  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 4;
+  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 16;
   static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes);
   for (taken = 0; taken < reader.size;) {
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);

@@ -3,6 +3,7 @@
 #include "streams.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,12 @@ std::ptrdiff_t ReadReady(void*, char* into, std::size_t room) {
 
 std::ptrdiff_t ReadWaiting(void*, char* into, std::size_t room) { return Read(into, room); }
 
+// A file's bytes are all there: it is read with no question first of how many.
+bool IsFile(int descriptor) {
+  struct stat status {};
+  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool WriteOut(void*, const char* bytes, std::size_t size) {
   return WriteAll(STDOUT_FILENO, bytes, size);
 }
@@ -43,5 +50,5 @@ Streams OpenStandardStreams() {
   if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
     if (const std::optional<Streams> edited = OpenLineEditor()) return *edited;
   }
-  return {nullptr, ReadReady, ReadWaiting, WriteOut};
+  return {nullptr, IsFile(STDIN_FILENO) ? ReadWaiting : ReadReady, ReadWaiting, WriteOut};
 }
