@@ -190,6 +190,15 @@ constexpr bool AsksPlaces() {
   }
 }
 
+// Whether `Sink` takes the counts of a batch's tokens at once: a sink that never asks
+// where its tokens lie may.
+template <typename Sink>
+constexpr bool TakesCounts() {
+  return !AsksPlaces<Sink>() && requires(Sink & sink, std::span<const std::int32_t> counts) {
+    { sink(counts) } -> std::same_as<bool>;
+  };
+}
+
 // Hands the listed tokens of a batch to `sink`, the batch's first stretch at `place`;
 // false when the sink stops. `kSmall`: no count is over 64, which the sink may know.
 template <bool kSmall, typename Sink>
@@ -230,8 +239,10 @@ template <typename Sink>
         ListStretch<AsksPlaces<Sink>()>(batch[i], static_cast<unsigned>(i), runningCount,
                                         tokens.counts + listed, tokens.ends + listed, anyLarge);
   }
-  if (!(anyLarge ? HandOver<false>(tokens, listed, batch, place, count.tokenStart, sink)
-                 : HandOver<true>(tokens, listed, batch, place, count.tokenStart, sink))) {
+  if constexpr (TakesCounts<Sink>()) {
+    if (!sink(std::span<const std::int32_t>(tokens.counts, listed))) return false;
+  } else if (!(anyLarge ? HandOver<false>(tokens, listed, batch, place, count.tokenStart, sink)
+                        : HandOver<true>(tokens, listed, batch, place, count.tokenStart, sink))) {
     return false;
   }
   count.counted = runningCount;

@@ -2,7 +2,10 @@
 // batches to its callback.
 #include "velmora/velmora.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "velmora/engine.h"
@@ -16,9 +19,12 @@ struct CountsInto {
   std::size_t capacity;
   std::size_t tokens;
 
-  bool operator()(const Token& token) {
-    if (tokens < capacity) counts[tokens] = token.count;
-    ++tokens;
+  bool operator()(std::span<const std::int32_t> batch) {
+    if (tokens < capacity) {
+      std::memcpy(counts + tokens, batch.data(),
+                  std::min(batch.size(), capacity - tokens) * sizeof *counts);
+    }
+    tokens += batch.size();
     return true;
   }
 };
@@ -50,6 +56,18 @@ struct Batching {
     stream->counts[held] = token.count;
     if constexpr (kWithPlaces) stream->places[held] = {token.Start(), token.end};
     if (++held == kBatchTokens) HandOver();
+    return true;
+  }
+
+  // Without places, the counts of the engine's batches are copied in whole.
+  bool operator()(std::span<const std::int32_t> counts) requires(!kWithPlaces) {
+    while (!counts.empty()) {
+      const std::size_t taken = std::min(counts.size(), kBatchTokens - held);
+      std::memcpy(stream->counts + held, counts.data(), taken * sizeof *counts.data());
+      held += taken;
+      counts = counts.subspan(taken);
+      if (held == kBatchTokens) HandOver();
+    }
     return true;
   }
 

@@ -428,6 +428,18 @@ static void CheckInterface(void) {
     ExpectText(texts[i].text, length);
   }
 
+  /* More tokens in one piece than a stream hands over at once, and some stretches with
+   * more tokens than most: each of 1 to 7 figures, one to three separators after it. */
+  enum { kManyTokens = 20000 };
+  char* many = Allocate(kManyTokens * 10);
+  size_t manyLength = 0;
+  for (size_t i = 0; i < kManyTokens; ++i) {
+    for (size_t figure = 0; figure <= i % 7; ++figure) many[manyLength++] = "1023"[figure % 4];
+    for (size_t separator = 0; separator <= i % 3; ++separator) many[manyLength++] = ' ';
+  }
+  ExpectText(many, manyLength);
+  free(many);
+
   /* A null pointer with length 0 is an empty text. */
   EXPECT(velmora_count(NULL, 0) == 0, "velmora_count of null", "", 0);
   EXPECT(velmora_explain(NULL, 0, NULL) == 0, "velmora_explain of null", "", 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -129,7 +130,9 @@ struct Counted {
 /// bytes, or those before the NUL. The sink is worked on as a value, kept at hand, and
 /// given back. A sink that never asks where a token lies may say so
 /// (`static constexpr bool kAsksPlaces = false;`): its tokens' `end` is then 0, and
-/// `Start()` is not to be called.
+/// `Start()` is not to be called; and it may take the counts of many tokens at once,
+/// in order, as `sink(std::span<const std::int32_t>)`, which returns false to stop as
+/// the other does, and is then called in its place.
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink);
 
