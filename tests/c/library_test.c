@@ -428,8 +428,8 @@ static void CheckInterface(void) {
     ExpectText(texts[i].text, length);
   }
 
-  /* More tokens in one piece than a stream hands over at once, and some stretches with
-   * more tokens than most: each of 1 to 7 figures, one to three separators after it. */
+  /* More tokens in one piece than a stream hands over at once: each of 1 to 7 figures,
+   * one to three separators after it. */
   enum { kManyTokens = 20000 };
   char* many = Allocate(kManyTokens * 10);
   size_t manyLength = 0;
