@@ -14,7 +14,8 @@
 //   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
 //                                            stretch_rules' own, or a quicker way to
 //                                            them that the processor has.
-// and it may bring its own ListCounts (below), which is then chosen over the one here.
+// and it may bring its own ListCounts or MarkBatch (below), which is then chosen over the
+// one here.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
@@ -258,7 +259,9 @@ template <typename Sink>
 }
 
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
-// of its own, so that the values it works with keep to registers.)
+// of its own, so that the values it works with keep to registers.) A kernel's own, a
+// function of the same name given before this is included, is chosen over this one.
+template <typename = void>
 [[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
                                         std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);

@@ -1,5 +1,5 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
-// BITALG): the avx2-bmi2 kernel's classification and marking, and the counts of a
+// BITALG): the avx2-bmi2 kernel's own classification and marking, and the counts of a
 // stretch's tokens listed at once, with no step per token.
 #pragma once
 
@@ -62,6 +62,14 @@ inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// Its marking is avx2-bmi2's, and is that kernel's own function, built without AVX-512:
+// built with it, GCC moves values of the marking through vector registers (5 % of the
+// engine's time on the benchmark corpus).
+inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch) {
+  avx2_bmi2::MarkBatch<>(counter, bytes, stretches, batch);
+}
 
 #include "block_loop.h"
 
