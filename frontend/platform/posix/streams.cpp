@@ -23,9 +23,9 @@ std::ptrdiff_t Read(char* into, std::size_t room) {
   return got < 0 ? kReadFailed : got;
 }
 
-// What is there at once: the rest of a file, or what a pipe or a terminal holds now. The
-// system gives it as an int, which wraps past 2 GiB of a file: a count not above 0 is
-// taken as none, and the next read is one that may wait.
+// What a pipe or a terminal holds now, read at once (a file is read with no question,
+// below). The system gives the count as an int: one not above 0 is taken as none, and
+// the next read is one that may wait.
 std::ptrdiff_t ReadReady(void*, char* into, std::size_t room) {
   int available = 0;
   if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) return kNothingYet;
