@@ -30,7 +30,7 @@ def step_of(source, function):
         kernel_code = re.search(r"(kernels/|intrin\.h)", source) and "bmi2intrin" not in source
         return "classification" if kernel_code else "marking"
     if any(name in function for name in ("CountPiece", "CountBatch", "AnswerBlock",
-                                         "RunPromptLoop")):
+                                         "RunPromptLoop", "WriteCount")):
         return "answering"
     return "rest"
 

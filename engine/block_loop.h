@@ -14,8 +14,8 @@
 //   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
 //                                            stretch_rules' own, or a quicker way to
 //                                            them that the processor has.
-// and it may bring its own ListCounts or MarkBatch (below), which is then chosen over the
-// one here.
+// and it may bring its own ListCounts, MarkBatch or WriteEightCounts (below), which is then
+// chosen over the one here.
 // It has no include guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
@@ -337,4 +337,27 @@ template <typename Sink>
 Sink FinishText(TextCounter& counter, Sink sink) {
   if (!counter.ended) EndText(counter, sink);
   return sink;
+}
+
+// Writes the texts of the eight counts from `counts` at `into`, each followed by `after`,
+// and returns where they end; or returns null, having written nothing, if one of them is
+// 100 or more. A kernel's own, a function of the same name given before this is included,
+// is chosen over this one, which writes none: their texts are then taken from the table.
+template <typename = void>
+inline char* WriteEightCounts(const std::int32_t*, const TextAfterCount&, char*) {
+  return nullptr;
+}
+
+template <TextAfterCount kAfter>
+char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
+  std::size_t at = 0;
+  for (; counts.size() - at >= 8; at += 8) {
+    if (char* const end = WriteEightCounts(counts.data() + at, kAfter, into)) {
+      into = end;
+      continue;
+    }
+    for (std::size_t i = at; i < at + 8; ++i) into = WriteCount<kAfter>(counts[i], into);
+  }
+  for (; at < counts.size(); ++at) into = WriteCount<kAfter>(counts[at], into);
+  return into;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "program_text.h"
@@ -27,26 +28,25 @@ struct Answers {
   static constexpr bool kAsksPlaces = kMayStop;
   char* next;
   const Reader* reader;
+  std::size_t kernel;
   bool stopped = false;
 
-  // Inlined into the engine's loop over the tokens, where the compiler would not.
+  // Where no token can be the stop word, a batch's answers are written at once.
+  bool operator()(std::span<const std::int32_t> counts) requires(!kMayStop) {
+    next = WriteCounts<kAnswerEnd>(kernel, counts, next);
+    return true;
+  }
+
+  // The stop word counts four, as many figures as it has letters: those tokens are
+  // looked at. Inlined into the engine's loop over the tokens, where the compiler would
+  // not.
   [[gnu::always_inline]] bool operator()(const Token& token) {
-    // Most answers come whole from a table, with no branch on the count: every token but
-    // the first to end in a stretch counts at most 64, and the engine says so where no
-    // token of a batch counts more. The stop word counts four, as many figures as it has
-    // letters: those tokens are looked at where it may be.
-    if (token.count <= 64 && (!kMayStop || token.count != kStopWord.size())) [[likely]] {
-      const ShortAnswer& answer = kShortAnswers[static_cast<std::size_t>(token.count)];
-      std::memcpy(next, &answer, sizeof answer);
-      next += answer.size;
-      return true;
-    }
     if (kMayStop && token.count == static_cast<std::int32_t>(kStopWord.size()) &&
         IsStopWord(*reader, token.Start(), token.end)) {
       stopped = true;
       return false;
     }
-    next = WriteAnswer(next, token.count);
+    next = WriteCount<kAnswerEnd>(token.count, next);
     return true;
   }
 };
@@ -72,7 +72,7 @@ bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);
     const Counted<Answers<kMayStop>> counted =
         CountPiece(counter, reader.block + taken, size,
-                   Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader});
+                   Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader, counter.kernel});
     Wrote(writer, counted.sink.next);
     taken += counted.taken;
     if (counted.sink.stopped) return true;
@@ -108,9 +108,9 @@ int RunPromptLoop(const Streams& streams, std::size_t kernel) {
     const std::size_t size = ReadBlock(*reader, *writer);
     if (size == 0) {
       // The end of input ends the last token.
-      Wrote(
-          *writer,
-          FinishText(counter, Answers<true>{Room(*writer, RoomForAnswers(0)), reader.get()}).next);
+      Wrote(*writer, FinishText(counter, Answers<true>{Room(*writer, RoomForAnswers(0)),
+                                                       reader.get(), kernel})
+                         .next);
       if (reader->failed) status = kStatusInputFailed;
       break;
     }

@@ -3,9 +3,6 @@
 // The output block: the banner, and each answer with the prompt after it, gathered and
 // written out in large blocks.
 
-#include <array>
-#include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "program_text.h"
 #include "streams.h"
+#include "velmora/engine.h"
 
 inline constexpr std::size_t kOutputBlockBytes = 64 * 1024;
 
@@ -43,46 +41,12 @@ inline void Wrote(Writer& writer, const char* end) {
 
 // --- answers: a count in decimal, a line break and the next prompt
 
+/// What follows the count in an answer.
+inline constexpr TextAfterCount kAnswerEnd{"\n", kPrompt};
+
 /// The room that answers to the tokens of `bytes` bytes of input can take: an answer is
 /// at most three bytes longer than its token and each token has a byte after it but the
-/// last, whose answer may be the longest; eight bytes more are written over.
+/// last, whose answer may be the longest; bytes after the answers are written over.
 constexpr std::size_t RoomForAnswers(std::size_t bytes) {
-  return 2 * bytes + 10 + 1 + kPrompt.size() + 8;
-}
-
-/// The answers to counts below 100, each with its size in eight bytes, copied in one
-/// move: the size goes out too, and the next answer writes over it.
-struct ShortAnswer {
-  char text[7];
-  std::uint8_t size;
-};
-static_assert(sizeof(ShortAnswer) == 8);
-
-constexpr std::array<ShortAnswer, 100> MakeShortAnswers() {
-  std::array<ShortAnswer, 100> answers{};
-  for (std::size_t count = 0; count < answers.size(); ++count) {
-    ShortAnswer& answer = answers[count];
-    if (count >= 10) answer.text[answer.size++] = static_cast<char>('0' + count / 10);
-    answer.text[answer.size++] = static_cast<char>('0' + count % 10);
-    answer.text[answer.size++] = '\n';
-    for (const char byte : kPrompt) answer.text[answer.size++] = byte;
-  }
-  return answers;
-}
-
-inline constexpr std::array<ShortAnswer, 100> kShortAnswers = MakeShortAnswers();
-
-/// Writes the answer to `count` at `next`, and returns where it ends. Up to eight bytes
-/// after the answer may be written over.
-inline char* WriteAnswer(char* next, std::int32_t count) {
-  const auto unsignedCount = static_cast<std::uint32_t>(count);
-  if (unsignedCount < kShortAnswers.size()) {
-    const ShortAnswer& answer = kShortAnswers[unsignedCount];
-    std::memcpy(next, &answer, sizeof answer);
-    return next + answer.size;
-  }
-  next = std::to_chars(next, next + 10, count).ptr;
-  *next++ = '\n';
-  std::memcpy(next, kPrompt.data(), kPrompt.size());
-  return next + kPrompt.size();
+  return 2 * bytes + 10 + kAnswerEnd.size + kCountTextSpill;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -43,6 +45,46 @@ TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(testing::PrintToString(input));
     EXPECT_EQ(CountedInPieces(input, {}, kernel()), PlainlyCounted(input));
+  }
+}
+
+// Each count in decimal and `kAfter` after it, as the kernel writes them, checked against
+// the plain text; and nothing written more than kCountTextSpill bytes past its end.
+template <TextAfterCount kAfter>
+void ExpectCountsWritten(std::size_t kernel, const std::vector<std::int32_t>& counts) {
+  std::string expected;
+  for (const std::int32_t count : counts) {
+    expected += std::to_string(count);
+    expected.append(kAfter.bytes, kAfter.size);
+  }
+  std::string written(expected.size() + kCountTextSpill + 16, '\x7f');
+  const char* const end = WriteCounts<kAfter>(kernel, counts, written.data());
+  ASSERT_EQ(end - written.data(), static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_EQ(written.substr(0, expected.size()), expected);
+  EXPECT_EQ(written.substr(expected.size() + kCountTextSpill), std::string(16, '\x7f'));
+}
+
+TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
+  // Eight at a time where the kernel can: groups of one and two figures, mixed; a count of
+  // 100 or more among them; fewer than eight left at the end.
+  std::vector<std::int32_t> upTo120(121);
+  std::iota(upTo120.begin(), upTo120.end(), 0);
+  const std::vector<std::vector<std::int32_t>> cases = {
+      {},
+      {7},
+      {1, 2, 3, 4, 5, 6, 7},
+      {1, 2, 3, 4, 5, 6, 7, 8},
+      {10, 99, 11, 98, 12, 97, 13, 96, 5},
+      {9, 10, 9, 10, 9, 10, 9, 10, 0, 64, 65, 0, 1, 2, 3, 45},
+      {1, 2, 3, 100, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8},
+      {99, 100, 999, 1000, 1028, 1029, 65536, std::numeric_limits<std::int32_t>::max()},
+      upTo120,
+  };
+  for (const auto& counts : cases) {
+    SCOPED_TRACE(testing::PrintToString(counts));
+    ExpectCountsWritten<TextAfterCount("\n", "> ")>(kernel(), counts);
+    ExpectCountsWritten<TextAfterCount("")>(kernel(), counts);
+    ExpectCountsWritten<TextAfterCount("abcde")>(kernel(), counts);
   }
 }
 

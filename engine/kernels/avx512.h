@@ -71,6 +71,35 @@ inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stret
   avx2_bmi2::MarkBatch<>(counter, bytes, stretches, batch);
 }
 
+// Eight counts below 100 written at once, each in eight bytes of a vector: its tens
+// (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
+// each text gathered in order by one compress, its tens kept only where it has two
+// figures. Writes 64 bytes whatever the texts.
+inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
+  const __m512i count =
+      _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts)));
+  if (_mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(100)) != 0) [[unlikely]] {
+    return nullptr;
+  }
+  std::uint64_t text = '0' | '0' << 8;
+  for (std::size_t i = 0; i < after.size; ++i) {
+    text |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (16 + 8 * i);
+  }
+  const __m512i tens = _mm512_srli_epi64(_mm512_mul_epu32(count, _mm512_set1_epi64(205)), 11);
+  const __m512i units = _mm512_sub_epi64(count, _mm512_mul_epu32(tens, _mm512_set1_epi64(10)));
+  const __m512i texts = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(text)),
+                                         _mm512_add_epi64(tens, _mm512_slli_epi64(units, 8)));
+  constexpr std::uint64_t kEachText = 0x0101010101010101;
+  const std::uint64_t twoFigures =
+      _pdep_u64(_mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(10)), kEachText);
+  // In each text, its units and `after`, bytes 1 to `after.size + 1`, and its tens where
+  // it has two figures.
+  const std::uint64_t kept =
+      kEachText * (((std::uint64_t{1} << (after.size + 1)) - 1) << 1) | twoFigures;
+  _mm512_storeu_si512(into, _mm512_maskz_compress_epi8(kept, texts));
+  return into + std::popcount(kept);
+}
+
 #include "block_loop.h"
 
 }  // namespace avx512

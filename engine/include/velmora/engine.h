@@ -5,10 +5,13 @@
 // knows nothing of prompts, consoles or the word that ends the program.
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -144,6 +147,73 @@ Sink FinishText(TextCounter& counter, Sink sink);
 /// the chosen kernel's vectors.
 std::size_t FindByte(const char* bytes, std::size_t size, char byte);
 
+// --- counts as text
+
+/// What is written after each count: up to five bytes, a line break and a prompt, say. (A
+/// count below 100 and its ending then fit in seven bytes.)
+struct TextAfterCount {
+  char bytes[5] = {};
+  std::size_t size = 0;
+
+  consteval TextAfterCount(std::string_view first, std::string_view second = {}) {
+    // Longer text is no constant: the build stops here.
+    if (first.size() + second.size() > sizeof bytes) std::abort();
+    for (const char byte : first) bytes[size++] = byte;
+    for (const char byte : second) bytes[size++] = byte;
+  }
+};
+
+/// The text of each count below 100 and its ending, with its size in the eighth byte:
+/// copied in one move of eight bytes, its size goes out too, and the next text writes over
+/// it.
+struct ShortCountText {
+  char text[7];
+  std::uint8_t size;
+};
+
+template <TextAfterCount kAfter>
+inline constexpr auto kShortCountTexts = [] {
+  std::array<ShortCountText, 100> texts{};
+  for (std::size_t count = 0; count < texts.size(); ++count) {
+    ShortCountText& text = texts[count];
+    text.size = 0;
+    if (count >= 10) text.text[text.size++] = static_cast<char>('0' + count / 10);
+    text.text[text.size++] = static_cast<char>('0' + count % 10);
+    for (std::size_t i = 0; i < kAfter.size; ++i) text.text[text.size++] = kAfter.bytes[i];
+  }
+  return texts;
+}();
+
+/// How many bytes past the end of its text `WriteCount` or `WriteCounts` may write over.
+inline constexpr std::size_t kCountTextSpill = 64;
+
+// A count of 100 or more, out of the way of the loops over the others.
+template <TextAfterCount kAfter>
+[[gnu::noinline]] char* WriteLongCount(std::int32_t count, char* into) {
+  into = std::to_chars(into, into + 10, count).ptr;
+  std::memcpy(into, kAfter.bytes, kAfter.size);
+  return into + kAfter.size;
+}
+
+/// Writes `count` in decimal and `kAfter` after it at `into`, and returns where the text
+/// ends.
+template <TextAfterCount kAfter>
+[[gnu::always_inline]] inline char* WriteCount(std::int32_t count, char* into) {
+  const auto unsignedCount = static_cast<std::uint32_t>(count);
+  if (unsignedCount >= kShortCountTexts<kAfter>.size()) [[unlikely]] {
+    return WriteLongCount<kAfter>(count, into);
+  }
+  const ShortCountText& text = kShortCountTexts<kAfter>[unsignedCount];
+  std::memcpy(into, &text, sizeof text);
+  return into + text.size;
+}
+
+/// Writes each of `counts` as `WriteCount` does, one after the other from `into` on, with
+/// the vectors of `kernel` (an index into `TextCounter::Kernels()`) where it has a way to
+/// write several at once, and returns where the text ends.
+template <TextAfterCount kAfter>
+char* WriteCounts(std::size_t kernel, std::span<const std::int32_t> counts, char* into);
+
 #include "velmora/kernels.h"
 
 template <typename Sink>
@@ -156,6 +226,18 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
 #undef VELMORA_COUNT_WITH
   }
   return {0, sink};
+}
+
+template <TextAfterCount kAfter>
+char* WriteCounts(std::size_t kernel, std::span<const std::int32_t> counts, char* into) {
+  switch (kernel) {
+#define VELMORA_WRITE_WITH(index, kernel, name) \
+  case index:                                   \
+    return kernel::WriteCounts<kAfter>(counts, into);
+    VELMORA_FOR_EACH_KERNEL(VELMORA_WRITE_WITH)
+#undef VELMORA_WRITE_WITH
+  }
+  return into;
 }
 
 template <typename Sink>
