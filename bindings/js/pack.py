@@ -15,9 +15,9 @@ import sys
 
 def main():
     epoch, package, output, repack_path = sys.argv[1:]
-    spec = importlib.util.spec_from_file_location("repack", repack_path)
-    repack = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(repack)
+    module_source = importlib.util.spec_from_file_location("repack", repack_path)
+    repack = importlib.util.module_from_spec(module_source)
+    module_source.loader.exec_module(repack)
 
     os.makedirs(output, exist_ok=True)
     for name in os.listdir(output):  # an older build's
