@@ -28,7 +28,30 @@ inline stretch_rules::Mask RunsBackFrom(stretch_rules::Mask bits, stretch_rules:
   return (seeds << 1) - chosenFirsts;
 }
 
+// Its own listing of a stretch's counts, below: it lists as many as the block loop's.
+inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                       std::int32_t* counts);
+
 #include "block_loop.h"
+
+// The counts of a stretch's tokens in order: PEXT gathers its ends and its significant
+// bytes, in order, into the low bits of one word, each end a one and each significant
+// byte a zero (an end is whitespace and never significant), so that each token's count
+// is the run of zeros before its end's one. Past the last end, the word is zero and the
+// count 64: written, and written over. Four instructions a slot where the rules' own
+// listing takes six.
+inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                       std::int32_t* counts) {
+  std::uint64_t left = _pext_u64(ends, significant | ends);
+  const auto list = [&](unsigned slot) {
+    const auto count = static_cast<unsigned>(_tzcnt_u64(left));
+    counts[slot] = static_cast<std::int32_t>(count);
+    left = left >> (count & 63) >> 1;
+  };
+  for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
+  unsigned slot = kListedTokens;
+  while (left != 0) [[unlikely]] list(slot++);
+}
 
 }  // namespace avx2_bmi2
 VELMORA_TARGET_REGION_END
