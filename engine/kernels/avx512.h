@@ -1,6 +1,7 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
-// BITALG): the avx2-bmi2 kernel's own classification and marking, and the counts of a
-// stretch's tokens listed at once, with no step per token.
+// BITALG): the avx2-bmi2 kernel's own classification and marking, the counts of a
+// stretch's tokens listed at once, with no step per token, and counts written as text
+// eight at once.
 #pragma once
 
 #include <immintrin.h>
@@ -59,18 +60,6 @@ inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends
   _mm512_storeu_si512(counts, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(each)));
   _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
 }
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-// Its marking is avx2-bmi2's, and is that kernel's own function, built without AVX-512:
-// built with it, GCC moves values of the marking through vector registers (5 % of the
-// engine's time on the benchmark corpus).
-inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch) {
-  avx2_bmi2::MarkBatch<>(counter, bytes, stretches, batch);
-}
-
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
 // each text gathered in order by one compress, its tens kept only where it has two
@@ -98,6 +87,18 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
       kEachText * (((std::uint64_t{1} << (after.size + 1)) - 1) << 1) | twoFigures;
   _mm512_storeu_si512(into, _mm512_maskz_compress_epi8(kept, texts));
   return into + std::popcount(kept);
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Its marking is avx2-bmi2's, and is that kernel's own function, built without AVX-512:
+// built with it, GCC moves values of the marking through vector registers (5 % of the
+// engine's time on the benchmark corpus).
+inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch) {
+  avx2_bmi2::MarkBatch<>(counter, bytes, stretches, batch);
 }
 
 #include "block_loop.h"
