@@ -272,6 +272,18 @@ template <typename = void>
   state.Into(counter);
 }
 
+// Marks `stretches` stretches classified already, from `masks` into `batch`: for a kernel
+// that classifies as it does and marks as another.
+template <typename = void>
+[[gnu::noinline]] inline void MarkClassified(TextCounter& counter, const StretchMasks* masks,
+                                             std::size_t stretches, MarkedStretch* batch) {
+  MarkState state(counter);
+  for (std::size_t i = 0; i < stretches; ++i) {
+    MarkStretch(masks[i], kStretchBytes, state, batch[i]);
+  }
+  state.Into(counter);
+}
+
 // Counts the stretches of the text's next `size` bytes; false when the sink stops.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,

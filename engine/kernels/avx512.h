@@ -93,12 +93,21 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
 #pragma GCC diagnostic pop
 #endif
 
-// Its marking is avx2-bmi2's, and is that kernel's own function, built without AVX-512:
-// built with it, GCC moves values of the marking through vector registers (5 % of the
-// engine's time on the benchmark corpus).
+// Its classification straight into mask registers, a batch at a time; its marking is
+// avx2-bmi2's, that kernel's own function, built without AVX-512: built with it, GCC
+// moves values of the marking through vector registers.
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch) {
-  avx2_bmi2::MarkBatch<>(counter, bytes, stretches, batch);
+  stretch_rules::StretchMasks masks[avx2_bmi2::kBatchStretches];
+  for (std::size_t i = 0; i < stretches; ++i, bytes += kStretchBytes) {
+    const __m512i lane = _mm512_loadu_si512(bytes);
+    masks[i].ends = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8(' ')) |
+                    _mm512_cmple_epu8_mask(_mm512_sub_epi8(lane, _mm512_set1_epi8('\t')),
+                                           _mm512_set1_epi8('\r' - '\t'));
+    masks[i].zeros = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8('0'));
+    masks[i].points = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8('.'));
+  }
+  avx2_bmi2::MarkClassified<>(counter, masks, stretches, batch);
 }
 
 #include "block_loop.h"
