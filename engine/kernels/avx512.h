@@ -1,7 +1,7 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
-// BITALG): the avx2-bmi2 kernel's own classification and marking, the counts of a
-// stretch's tokens listed at once, with no step per token, and counts written as text
-// eight at once.
+// BITALG): a batch classified straight into mask registers, then marked by the avx2-bmi2
+// kernel's own marking, the counts of a stretch's tokens listed at once, with no step per
+// token, and counts written as text eight at once.
 #pragma once
 
 #include <immintrin.h>
