@@ -273,7 +273,7 @@ template <typename = void>
 }
 
 // Marks `stretches` stretches classified already, from `masks` into `batch`: for a kernel
-// that classifies as it does and marks as another.
+// that marks as another does.
 template <typename = void>
 [[gnu::noinline]] inline void MarkClassified(TextCounter& counter, const StretchMasks* masks,
                                              std::size_t stretches, MarkedStretch* batch) {

@@ -37,11 +37,11 @@ struct Answers {
     return true;
   }
 
-  // The stop word counts four, as many figures as it has letters: those tokens are
-  // looked at. Inlined into the engine's loop over the tokens, where the compiler would
-  // not.
-  [[gnu::always_inline]] bool operator()(const Token& token) {
-    if (kMayStop && token.count == static_cast<std::int32_t>(kStopWord.size()) &&
+  // Where one may be, the stop word counts four, as many figures as it has letters: those
+  // tokens are looked at. Inlined into the engine's loop over the tokens, where the
+  // compiler would not.
+  [[gnu::always_inline]] bool operator()(const Token& token) requires kMayStop {
+    if (token.count == static_cast<std::int32_t>(kStopWord.size()) &&
         IsStopWord(*reader, token.Start(), token.end)) {
       stopped = true;
       return false;

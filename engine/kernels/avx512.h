@@ -13,7 +13,29 @@ VELMORA_TARGET_REGION(
     "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,avx512vpopcntdq")
 namespace avx512 {
 
-using namespace avx2_stretch;
+// A stretch in one vector, its flags straight in a mask register.
+inline constexpr std::size_t kLaneBytes = 64;
+using Lane = __m512i;
+using Flags = __mmask64;
+
+inline Lane Load(const char* bytes) { return _mm512_loadu_si512(bytes); }
+
+inline Flags Equal(const Lane& lane, char byte) {
+  return _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8(byte));
+}
+
+// The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
+inline Flags InRange(const Lane& lane, char low, char high) {
+  return _mm512_cmple_epu8_mask(_mm512_sub_epi8(lane, _mm512_set1_epi8(low)),
+                                _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+inline std::uint64_t Bits(Flags flags) { return flags; }
+
+inline std::size_t BitsSet(std::uint64_t bits) {
+  return static_cast<std::size_t>(__builtin_popcountll(bits));
+}
+
 using avx2_bmi2::RunsBackFrom;
 
 // How many of `significant` lie between each of `ends` and the end before it, for all
@@ -93,24 +115,21 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
 #pragma GCC diagnostic pop
 #endif
 
-// Its classification straight into mask registers, a batch at a time; its marking is
-// avx2-bmi2's, that kernel's own function, built without AVX-512: built with it, GCC
-// moves values of the marking through vector registers.
+// Its own marking of a batch, below.
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch) {
-  stretch_rules::StretchMasks masks[avx2_bmi2::kBatchStretches];
-  for (std::size_t i = 0; i < stretches; ++i, bytes += kStretchBytes) {
-    const __m512i lane = _mm512_loadu_si512(bytes);
-    masks[i].ends = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8(' ')) |
-                    _mm512_cmple_epu8_mask(_mm512_sub_epi8(lane, _mm512_set1_epi8('\t')),
-                                           _mm512_set1_epi8('\r' - '\t'));
-    masks[i].zeros = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8('0'));
-    masks[i].points = _mm512_cmpeq_epi8_mask(lane, _mm512_set1_epi8('.'));
-  }
-  avx2_bmi2::MarkClassified<>(counter, masks, stretches, batch);
-}
+                      MarkedStretch* batch);
 
 #include "block_loop.h"
+
+// A batch classified first, straight into mask registers, then marked by avx2-bmi2's
+// marking, that kernel's own function, built without AVX-512: built with it, GCC moves
+// values of the marking through vector registers.
+inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch) {
+  stretch_rules::StretchMasks masks[kBatchStretches];
+  for (std::size_t i = 0; i < stretches; ++i) masks[i] = Classify(bytes + i * kStretchBytes);
+  avx2_bmi2::MarkClassified<>(counter, masks, stretches, batch);
+}
 
 }  // namespace avx512
 VELMORA_TARGET_REGION_END

@@ -176,7 +176,6 @@ inline constexpr auto kShortCountTexts = [] {
   std::array<ShortCountText, 100> texts{};
   for (std::size_t count = 0; count < texts.size(); ++count) {
     ShortCountText& text = texts[count];
-    text.size = 0;
     if (count >= 10) text.text[text.size++] = static_cast<char>('0' + count / 10);
     text.text[text.size++] = static_cast<char>('0' + count % 10);
     for (std::size_t i = 0; i < kAfter.size; ++i) text.text[text.size++] = kAfter.bytes[i];
