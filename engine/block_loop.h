@@ -74,27 +74,36 @@ struct MarkState {
   }
 };
 
+// Zeros left open at the end of the text before were trailing zeros if the token's next
+// byte that is not a zero ends it; they count if it is a figure or a point. Returns how
+// many count once a stretch (its `ends` and `zeros`) says, and 0 while it cannot.
+[[gnu::always_inline]] inline std::uint64_t ReopenedZeros(MarkState& count, Mask ends, Mask zeros) {
+  if (count.openZeros == 0) [[likely]]
+    return 0;
+  const Mask nonZeros = ~zeros;
+  if (nonZeros == 0) return 0;
+  const std::uint64_t reopened = (nonZeros & -nonZeros & ends) == 0 ? count.openZeros : 0;
+  count.openZeros = 0;
+  return reopened;
+}
+
+// The zeros of an integer part that reach the stretch's end are left open, until what
+// follows them says whether they are trailing zeros.
+[[gnu::always_inline]] inline void LeaveZerosOpen(MarkState& count, Mask integerZeros) {
+  if (integerZeros >> 63 != 0) [[unlikely]] {
+    count.openZeros += static_cast<unsigned>(std::countl_one(integerZeros));
+  }
+}
+
 // Marks one stretch. Only its last `bytes` bytes are the text's: bytes before them stand
 // for the text before, as it went on.
 [[gnu::always_inline]] inline void MarkStretch(const StretchMasks& stretch, unsigned bytes,
                                                MarkState& count, MarkedStretch& marked) {
-  // Zeros left open at the end of the last stretch were trailing zeros if the token's
-  // next byte that is not a zero ends it; they count if it is a figure or a point.
-  marked.reopened = 0;
-  if (count.openZeros != 0) [[unlikely]] {
-    const Mask nonZeros = ~stretch.zeros;
-    if (nonZeros != 0) {
-      if ((nonZeros & -nonZeros & stretch.ends) == 0) marked.reopened = count.openZeros;
-      count.openZeros = 0;
-    }
-  }
+  marked.reopened = ReopenedZeros(count, stretch.ends, stretch.zeros);
   const stretch_rules::StretchMarks marks = stretch_rules::MarkStretch(
       stretch, count.runs, [](Mask bits, Mask seeds) { return RunsBackFrom(bits, seeds); });
   const Mask textBytes = ~Mask{0} << (kStretchBytes - bytes);
-  const Mask openZeros = marks.integerZeros & textBytes;
-  if (openZeros >> 63 != 0) [[unlikely]] {
-    count.openZeros += static_cast<unsigned>(std::countl_one(openZeros));
-  }
+  LeaveZerosOpen(count, marks.integerZeros & textBytes);
   marked.tokenEnds = marks.tokenEnds;
   marked.significant = marks.significant & textBytes;
   marked.tokenStarts = marks.tokenStarts;

@@ -27,99 +27,131 @@ inline std::size_t BitsSetInArithmetic(Mask bits) {
   return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
 }
 
-/// What a stretch is made of, one bit a byte.
-struct StretchMasks {
-  Mask ends;    // whitespace
-  Mask zeros;   // '0'
-  Mask points;  // '.'
+/// What a stretch is made of, one bit a byte; `M` a mask of its bytes, or of several
+/// stretches' bytes at once (below).
+template <typename M>
+struct BasicStretchMasks {
+  M ends;    // whitespace
+  M zeros;   // '0'
+  M points;  // '.'
 };
+using StretchMasks = BasicStretchMasks<Mask>;
 
 /// What the rules make of a stretch.
-struct StretchMarks {
-  Mask tokenEnds;     // the bytes just after a token: each token's end
-  Mask tokenStarts;   // each token's first byte
-  Mask significant;   // the bytes that count; zeros at the stretch's end in a token's
-                      // integer part are left out until the next stretch tells whether
-                      // they are trailing zeros
-  Mask integerZeros;  // the zeros of integer parts, those left out among them
+template <typename M>
+struct BasicStretchMarks {
+  M tokenEnds;     // the bytes just after a token: each token's end
+  M tokenStarts;   // each token's first byte
+  M significant;   // the bytes that count; zeros at the stretch's end in a token's
+                   // integer part are left out until the next stretch tells whether
+                   // they are trailing zeros
+  M integerZeros;  // the zeros of integer parts, those left out among them
 };
+using StretchMarks = BasicStretchMarks<Mask>;
 
-// The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the stretch's
-// first byte when `runsIn` (0 or 1) says the run goes on from the stretch before: a carry
-// from each seed runs through its run as when adding, and stops at the first byte after
-// it, leaving the run clear. `runsIn` is left saying whether a run reaches the last byte.
-// (A seed at the first byte never comes with a run going on, so the two add as one bit.)
-inline Mask RunsFrom(Mask bits, Mask seeds, Mask& runsIn) {
-  const Mask runs = bits & ~(bits + seeds + runsIn);
-  runsIn = runs >> 63;
+// What the rules do to a mask beyond and, or and not: a kernel may give the same for a
+// wider mask of its own, the bytes of several stretches in a row as one number, bit i
+// the i-th byte, and the rules work on it as on one stretch.
+
+/// `a + b + carry` (`carry` 0 or 1).
+inline Mask Add(Mask a, Mask b, Mask carry) { return a + b + carry; }
+/// Each bit moved to the next byte's place, `bitIn` (0 or 1) to the first byte's.
+inline Mask ShiftUp(Mask bits, Mask bitIn) { return (bits << 1) + bitIn; }
+/// Each bit moved `kBytes` bytes back, none past the last byte.
+template <unsigned kBytes>
+inline Mask ShiftDown(Mask bits) {
+  return bits >> kBytes;
+}
+/// The last byte's bit, 0 or 1.
+inline Mask LastBit(Mask bits) { return bits >> 63; }
+/// `bits` with the last byte's bit set.
+inline Mask WithLastBit(Mask bits) { return bits | Mask{1} << 63; }
+inline bool Any(Mask bits) { return bits != 0; }
+
+// The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the first
+// byte when `runsIn` (0 or 1) says the run goes on from the byte before: a carry from
+// each seed runs through its run as when adding, and stops at the first byte after it,
+// leaving the run clear. `runsIn` is left saying whether a run reaches the last byte.
+template <typename M>
+[[gnu::always_inline]] inline M RunsFrom(M bits, M seeds, Mask& runsIn) {
+  const M runs = bits & ~Add(bits, seeds, runsIn);
+  runsIn = LastBit(runs);
   return runs;
+}
+
+// The steps of RunsBackFrom past a span of eight, each doubling it, as far as the mask
+// goes.
+template <unsigned kSpan, typename M>
+[[gnu::always_inline]] inline void LongerRunsBack(M& runs, M& span) {
+  runs |= span & ShiftDown<kSpan>(runs);
+  if constexpr (2 * kSpan < 8 * sizeof(M)) {
+    span &= ShiftDown<kSpan>(span);
+    LongerRunsBack<2 * kSpan>(runs, span);
+  }
 }
 
 // The runs of `bits` that end at `seeds` (each seed one of `bits`, the last of its run):
 // each step takes in the bits one span further back, the span doubling each time.
-inline Mask RunsBackFrom(Mask bits, Mask seeds) {
-  Mask runs = seeds + (bits & seeds >> 1);  // a seed's byte before it is no seed
-  Mask span = bits & bits >> 1;             // bit i: bits i and i + 1 are both set
-  runs |= span & runs >> 2;
-  span &= span >> 2;  // bits i to i + 3
-  runs |= span & runs >> 4;
-  span &= span >> 4;  // bits i to i + 7
-  // Runs longer than eight are rare in numbers: three more steps take them to 64.
-  if ((span & runs >> 8) != 0) [[unlikely]] {
-    runs |= span & runs >> 8;
-    span &= span >> 8;
-    runs |= span & runs >> 16;
-    span &= span >> 16;
-    runs |= span & runs >> 32;
-  }
+// (Masks with no bit in common, here and below, are or-ed where the rules would add
+// them: the same, and no carry to work out in a wider mask.)
+template <typename M>
+[[gnu::always_inline]] inline M RunsBackFrom(M bits, M seeds) {
+  M runs = seeds | (bits & ShiftDown<1>(seeds));  // a seed's byte before it is no seed
+  M span = bits & ShiftDown<1>(bits);             // bit i: bits i and i + 1 are both set
+  runs |= span & ShiftDown<2>(runs);
+  span &= ShiftDown<2>(span);  // bits i to i + 3
+  runs |= span & ShiftDown<4>(runs);
+  span &= ShiftDown<4>(span);  // bits i to i + 7
+  // Runs longer than eight are rare in numbers: more steps take them to the mask's end.
+  if (Any(span & ShiftDown<8>(runs))) [[unlikely]]
+    LongerRunsBack<8>(runs, span);
   return runs;
 }
 
 /// Marks the tokens of a stretch. `runs` says what the byte before the stretch was, and
 /// is left saying what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's
 /// quicker way to the same runs, built for the kernel's processor: this is always inlined
-/// into the kernel's code, so that it can be inlined here. (Masks that have no bit in
-/// common are added: adding them is or-ing them, and leaves both as they were.)
-template <typename RunsBack>
-[[gnu::always_inline]] inline StretchMarks MarkStretch(const StretchMasks& stretch,
-                                                       TextCounter::Runs& runs,
-                                                       RunsBack runsBackFrom) {
-  const Mask figures = ~stretch.ends;
-  const Mask zeros = stretch.zeros;
-  const Mask points = stretch.points;
-  const Mask figureBefore = (figures << 1) + runs.inToken;
-  const Mask starts = figures & ~figureBefore;
+/// into the kernel's code, so that it can be inlined here.
+template <typename M, typename RunsBack>
+[[gnu::always_inline]] inline BasicStretchMarks<M> MarkStretch(const BasicStretchMasks<M>& stretch,
+                                                               TextCounter::Runs& runs,
+                                                               RunsBack runsBackFrom) {
+  const M figures = ~stretch.ends;
+  const M zeros = stretch.zeros;
+  const M points = stretch.points;
+  const M figureBefore = ShiftUp(figures, runs.inToken);
+  const M starts = figures & ~figureBefore;
 
   const Mask leadingZeroBefore = runs.leadingZeros;
-  const Mask leadingZeros = RunsFrom(zeros, starts & zeros, runs.leadingZeros);
+  const M leadingZeros = RunsFrom(zeros, starts & zeros, runs.leadingZeros);
   // The first byte after the leading zeros, a point included.
-  const Mask firstNonZeros =
-      ~(stretch.ends | zeros) & (starts + (leadingZeros << 1) + leadingZeroBefore);
+  const M firstNonZeros =
+      ~(stretch.ends | zeros) & (starts | ShiftUp(leadingZeros, leadingZeroBefore));
   // When that is the point, the integer part is empty or all zeros: the zeros right
   // after the point do not count either.
-  const Mask zeroIntegerPoints = firstNonZeros & points;
+  const M zeroIntegerPoints = firstNonZeros & points;
   // One carry for both: the byte before is that point, or a zero after it.
-  const Mask fractionZeros =
-      zeros & ~(zeros + (((zeroIntegerPoints << 1) + runs.fractionZeros) & zeros));
-  runs.fractionZeros = (zeroIntegerPoints | fractionZeros) >> 63;
+  const M fractionZeros =
+      zeros & ~Add(zeros, ShiftUp(zeroIntegerPoints, runs.fractionZeros) & zeros, 0);
+  runs.fractionZeros = LastBit(zeroIntegerPoints | fractionZeros);
   // Otherwise the integer part runs from that first figure to the first point, which
   // does not count, or to the token's end: a whole number, whose trailing zeros do not
   // count. The carry from each first figure stops at the byte after the integer part:
   // the first point, if it is one.
-  const Mask notPoints = ~(stretch.ends | points);
-  const Mask pastIntegerParts = notPoints + (firstNonZeros & ~points) + runs.integerPart;
-  const Mask integerParts = notPoints & ~pastIntegerParts;
-  runs.integerPart = integerParts >> 63;
-  const Mask firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
+  const M notPoints = ~(stretch.ends | points);
+  const M pastIntegerParts = Add(notPoints, firstNonZeros & ~points, runs.integerPart);
+  const M integerParts = notPoints & ~pastIntegerParts;
+  runs.integerPart = LastBit(integerParts);
+  const M firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
   // A run of zeros in an integer part that ends at the token's end is its trailing
-  // zeros; one that reaches the stretch's end is left out until the next stretch says.
-  const Mask integerZeros = zeros & integerParts;
-  const Mask trailingZeros =
-      runsBackFrom(integerZeros, integerZeros & ((stretch.ends >> 1) + (Mask{1} << 63)));
+  // zeros; one that reaches the last byte is left out until the bytes after it say.
+  const M integerZeros = zeros & integerParts;
+  const M trailingZeros =
+      runsBackFrom(integerZeros, integerZeros & WithLastBit(ShiftDown<1>(stretch.ends)));
 
-  runs.inToken = figures >> 63;
+  runs.inToken = LastBit(figures);
   return {stretch.ends & figureBefore, starts,
-          figures & ~(leadingZeros + fractionZeros + firstPoints + trailingZeros), integerZeros};
+          figures & ~(leadingZeros | fractionZeros | firstPoints | trailingZeros), integerZeros};
 }
 
 }  // namespace stretch_rules

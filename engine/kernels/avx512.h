@@ -6,12 +6,22 @@
 
 #include <immintrin.h>
 
+#include <limits>
+
 #include "avx2_bmi2.h"
 #include "target_region.h"
 
 VELMORA_TARGET_REGION(
     "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,avx512vpopcntdq")
 namespace avx512 {
+
+#if !defined(__clang__)
+// GCC 12 takes the intrinsics' own "undefined" vectors for values used uninitialized: in
+// this kernel's own functions, and in the block loop's built with them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 // A stretch in one vector, its flags straight in a mask register.
 inline constexpr std::size_t kLaneBytes = 64;
@@ -44,12 +54,6 @@ using avx2_bmi2::RunsBackFrom;
 // the bytes at the ends are gathered in order, and each less the one before is a count.
 // (An end is whitespace and never significant: its sum is that of the bytes before it.)
 // Writes 32 counts whatever the ends.
-#if !defined(__clang__)
-// GCC 12 takes the intrinsics' own "undefined" vectors for values used uninitialized.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
                        std::int32_t* counts) {
   // One for each significant byte, summed along each eight bytes.
@@ -111,9 +115,68 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   return into + std::popcount(kept);
 }
 
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+// Eight stretches in a row as one mask of 512 bits, the i-th stretch's in lane i: the rules
+// work on it as on one stretch's, a carry or a shift going on from each lane into the next.
+struct EightStretches {
+  __m512i lanes;
+};
+
+inline EightStretches operator~(EightStretches a) {
+  return {_mm512_ternarylogic_epi64(a.lanes, a.lanes, a.lanes, 0x55)};
+}
+inline EightStretches operator&(EightStretches a, EightStretches b) {
+  return {_mm512_and_si512(a.lanes, b.lanes)};
+}
+inline EightStretches operator|(EightStretches a, EightStretches b) {
+  return {_mm512_or_si512(a.lanes, b.lanes)};
+}
+inline EightStretches& operator&=(EightStretches& a, EightStretches b) { return a = a & b; }
+inline EightStretches& operator|=(EightStretches& a, EightStretches b) { return a = a | b; }
+
+// Each lane's sum, then the carries: a lane takes one in from the lane below if that lane
+// carried out of its sum, or was all ones and took one in itself, which adding the
+// all-ones lanes to the carries out, shifted up a lane, works out for all eight at once
+// (`carry` is lane 0's).
+inline EightStretches Add(EightStretches a, EightStretches b, stretch_rules::Mask carry) {
+  const __m512i sums = _mm512_add_epi64(a.lanes, b.lanes);
+  const unsigned carriedOut = _mm512_cmplt_epu64_mask(sums, a.lanes);
+  const unsigned allOnes = _mm512_cmpeq_epi64_mask(sums, _mm512_set1_epi64(-1));
+  const unsigned takeOne = ((carriedOut << 1 | static_cast<unsigned>(carry)) + allOnes) ^ allOnes;
+  return {_mm512_mask_sub_epi64(sums, static_cast<__mmask8>(takeOne), sums, _mm512_set1_epi64(-1))};
+}
+
+// Each lane shifted up a bit, the lane below's last bit coming in (`bitIn` into lane 0).
+inline EightStretches ShiftUp(EightStretches bits, stretch_rules::Mask bitIn) {
+  const __m512i below =
+      _mm512_alignr_epi64(bits.lanes, _mm512_set1_epi64(static_cast<long long>(bitIn << 63)), 7);
+  return {_mm512_shldi_epi64(bits.lanes, below, 1)};
+}
+
+// Shifted down `kBytes`, the lanes above coming in (a whole lane or more by moving lanes).
+template <unsigned kBytes>
+inline EightStretches ShiftDown(EightStretches bits) {
+  const __m512i above =
+      _mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, static_cast<int>(kBytes / 64 % 8));
+  if constexpr (kBytes % 64 == 0) {
+    return {above};
+  } else {
+    const __m512i next = _mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, 1);
+    return {_mm512_shrdi_epi64(bits.lanes, next, kBytes)};
+  }
+}
+
+inline stretch_rules::Mask LastBit(EightStretches bits) {
+  return _mm512_test_epi64_mask(bits.lanes,
+                                _mm512_set1_epi64(std::numeric_limits<long long>::min())) >>
+         7;
+}
+
+inline EightStretches WithLastBit(EightStretches bits) {
+  return {_mm512_or_si512(
+      bits.lanes, _mm512_set_epi64(std::numeric_limits<long long>::min(), 0, 0, 0, 0, 0, 0, 0))};
+}
+
+inline bool Any(EightStretches bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
 
 // Its own marking of a batch, below.
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
@@ -121,15 +184,97 @@ inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stret
 
 #include "block_loop.h"
 
-// A batch classified first, straight into mask registers, then marked by avx2-bmi2's
+// The eight lanes of `bits` as an array.
+struct EightMasks {
+  alignas(64) Mask lanes[8];
+};
+inline EightMasks Lanes(EightStretches bits) {
+  EightMasks masks;
+  _mm512_store_si512(masks.lanes, bits.lanes);
+  return masks;
+}
+
+// Marks eight stretches at once from `bytes`, their masks as one of 512 bits.
+inline void MarkEight(MarkState& state, const char* bytes, MarkedStretch* marked) {
+  stretch_rules::BasicStretchMasks<EightStretches> stretches{
+      {_mm512_setzero_si512()}, {_mm512_setzero_si512()}, {_mm512_setzero_si512()}};
+  for (unsigned i = 0; i < 8; ++i) {
+    const StretchMasks stretch = Classify(bytes + i * kStretchBytes);
+    const auto lane = static_cast<__mmask8>(1U << i);
+    const auto set = [&](EightStretches& masks, Mask mask) {
+      masks.lanes = _mm512_mask_set1_epi64(masks.lanes, lane, static_cast<long long>(mask));
+    };
+    set(stretches.ends, stretch.ends);
+    set(stretches.zeros, stretch.zeros);
+    set(stretches.points, stretch.points);
+  }
+  // The first stretch with a byte that is not a zero says whether zeros left open count.
+  std::uint64_t reopened = 0;
+  if (state.openZeros != 0) [[unlikely]] {
+    const EightMasks ends = Lanes(stretches.ends);
+    const EightMasks zeros = Lanes(stretches.zeros);
+    for (std::size_t i = 0; i < 8 && state.openZeros != 0; ++i) {
+      reopened = ReopenedZeros(state, ends.lanes[i], zeros.lanes[i]);
+    }
+  }
+  const stretch_rules::BasicStretchMarks<EightStretches> marks = stretch_rules::MarkStretch(
+      stretches, state.runs, [](EightStretches bits, EightStretches seeds) {
+        return stretch_rules::RunsBackFrom(bits, seeds);
+      });
+  // Written out as eight MarkedStretch, four lanes of a vector each: two stretches' ends
+  // and significant bytes interleaved, their starts and reopened zeros, then the two.
+  static_assert(sizeof(MarkedStretch) == 4 * sizeof(Mask));
+  const __m512i reopenedLanes = _mm512_maskz_set1_epi64(1, static_cast<long long>(reopened));
+  const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  const __m512i endsSignificant[2] = {
+      _mm512_permutex2var_epi64(marks.tokenEnds.lanes, low, marks.significant.lanes),
+      _mm512_permutex2var_epi64(marks.tokenEnds.lanes, high, marks.significant.lanes)};
+  const __m512i startsReopened[2] = {
+      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, low, reopenedLanes),
+      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, high, reopenedLanes)};
+  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  for (std::size_t half = 0; half < 2; ++half) {
+    _mm512_storeu_si512(marked + 4 * half, _mm512_permutex2var_epi64(endsSignificant[half], first,
+                                                                     startsReopened[half]));
+    _mm512_storeu_si512(
+        marked + 4 * half + 2,
+        _mm512_permutex2var_epi64(endsSignificant[half], second, startsReopened[half]));
+  }
+  // Zeros open at the last stretch's end may go back through whole stretches of them.
+  if (LastBit(marks.integerZeros) != 0) [[unlikely]] {
+    const EightMasks integerZeros = Lanes(marks.integerZeros);
+    for (std::size_t i = 8; i-- > 0;) {
+      LeaveZerosOpen(state, integerZeros.lanes[i]);
+      if (integerZeros.lanes[i] != ~Mask{0}) break;
+    }
+  }
+}
+
+// Eight stretches at a time as one mask; the rest classified and marked with avx2-bmi2's
 // marking, that kernel's own function, built without AVX-512: built with it, GCC moves
 // values of the marking through vector registers.
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch) {
-  stretch_rules::StretchMasks masks[kBatchStretches];
-  for (std::size_t i = 0; i < stretches; ++i) masks[i] = Classify(bytes + i * kStretchBytes);
-  avx2_bmi2::MarkClassified<>(counter, masks, stretches, batch);
+  std::size_t marked = 0;
+  if (stretches >= 8) {
+    MarkState state(counter);
+    for (; stretches - marked >= 8; marked += 8) {
+      MarkEight(state, bytes + marked * kStretchBytes, batch + marked);
+    }
+    state.Into(counter);
+  }
+  StretchMasks masks[kBatchStretches];
+  for (std::size_t i = marked; i < stretches; ++i) {
+    masks[i - marked] = Classify(bytes + i * kStretchBytes);
+  }
+  avx2_bmi2::MarkClassified<>(counter, masks, stretches - marked, batch + marked);
 }
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace avx512
 VELMORA_TARGET_REGION_END
