@@ -48,6 +48,33 @@ TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
   }
 }
 
+TEST_P(Kernels, CountZerosThatRunAcrossStretchesAsThePlainRules) {
+  // A number whose zeros, after its first figure or its point, start a little before a
+  // stretch's end or a group of eight stretches' (512 bytes), run on for up to more than
+  // a group, and end the number, or go on to a figure, a point or a token's end soon
+  // after: whether they count is known only where they end. Groups of stretches follow.
+  const std::vector<std::string_view> heads = {"7", "0.", "70"};
+  const std::vector<std::string_view> tails = {" ", "5 ", ".5 ", "05 x", "e3 "};
+  const std::vector<std::size_t> zeros = {1, 63, 64, 65, 130, 600};
+  for (const std::size_t edge : {std::size_t{64}, std::size_t{512}, std::size_t{1024}}) {
+    for (const std::size_t before : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+      for (const std::string_view head : heads) {
+        for (const std::string_view tail : tails) {
+          for (const std::size_t run : zeros) {
+            std::string text = "12 3.4 ";
+            text.resize(edge - before - head.size(), ' ');
+            text.append(head).append(run, '0').append(tail).append("9 ");
+            text.resize(edge + 1200, ' ');  // whole stretches, of a group, after them
+            text += "8";
+            SCOPED_TRACE(testing::PrintToString(text));
+            ASSERT_EQ(CountedInPieces(text, {}, kernel()), PlainlyCounted(text));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Each count in decimal and `kAfter` after it, as the kernel writes them, checked against
 // the plain text; and nothing written more than kCountTextSpill bytes past its end.
 template <TextAfterCount kAfter>
