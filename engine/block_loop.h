@@ -281,14 +281,66 @@ template <typename = void>
   state.Into(counter);
 }
 
-// Marks `stretches` stretches classified already, from `masks` into `batch`: for a kernel
-// that marks as another does.
-template <typename = void>
-[[gnu::noinline]] inline void MarkClassified(TextCounter& counter, const StretchMasks* masks,
-                                             std::size_t stretches, MarkedStretch* batch) {
+// Marks a group of stretches in a row at once, from `bytes` into `marked`, as one mask of
+// the kernel's `Wide` type, a lane of 64 bits for each: the kernel gives the rules' Add,
+// ShiftUp, ShiftDown, LastBit, WithLastBit and Any for it (stretch_rules.h), and
+//   void SetLane(Wide& wide, std::size_t i, Mask mask)
+//                                                lane i of `wide` set to `mask`;
+//   void ToLanes(const Wide& wide, Mask* lanes)  its lanes;
+//   void WriteMarked(const stretch_rules::BasicStretchMarks<Wide>& marks,
+//                    std::uint64_t reopened, MarkedStretch* marked)
+//                                                the group's marks as each stretch's,
+//                                                `reopened` the first's.
+template <typename Wide>
+[[gnu::always_inline]] inline void MarkGroup(MarkState& state, const char* bytes,
+                                             MarkedStretch* marked) {
+  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
+  stretch_rules::BasicStretchMasks<Wide> group{};
+  for (std::size_t i = 0; i < kGroup; ++i) {
+    const StretchMasks stretch = Classify(bytes + i * kStretchBytes);
+    SetLane(group.ends, i, stretch.ends);
+    SetLane(group.zeros, i, stretch.zeros);
+    SetLane(group.points, i, stretch.points);
+  }
+  // The first stretch with a byte that is not a zero says whether zeros left open count.
+  std::uint64_t reopened = 0;
+  if (state.openZeros != 0) [[unlikely]] {
+    Mask ends[kGroup], zeros[kGroup];
+    ToLanes(group.ends, ends);
+    ToLanes(group.zeros, zeros);
+    for (std::size_t i = 0; i < kGroup && state.openZeros != 0; ++i) {
+      reopened = ReopenedZeros(state, ends[i], zeros[i]);
+    }
+  }
+  const stretch_rules::BasicStretchMarks<Wide> marks = stretch_rules::MarkStretch(
+      group, state.runs,
+      [](Wide bits, Wide seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
+  WriteMarked(marks, reopened, marked);
+  // Zeros left open at the group's end may go back through whole stretches of them.
+  if (LastBit(marks.integerZeros) != 0) [[unlikely]] {
+    Mask integerZeros[kGroup];
+    ToLanes(marks.integerZeros, integerZeros);
+    for (std::size_t i = kGroup; i-- > 0;) {
+      LeaveZerosOpen(state, integerZeros[i]);
+      if (integerZeros[i] != ~Mask{0}) break;
+    }
+  }
+}
+
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, a group of
+// them at a time as one mask of the kernel's `Wide` type, the rest one at a time: for a
+// kernel's own MarkBatch.
+template <typename Wide>
+[[gnu::noinline]] inline void MarkInGroups(TextCounter& counter, const char* bytes,
+                                           std::size_t stretches, MarkedStretch* batch) {
+  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   MarkState state(counter);
-  for (std::size_t i = 0; i < stretches; ++i) {
-    MarkStretch(masks[i], kStretchBytes, state, batch[i]);
+  std::size_t i = 0;
+  for (; stretches - i >= kGroup; i += kGroup) {
+    MarkGroup<Wide>(state, bytes + i * kStretchBytes, batch + i);
+  }
+  for (; i < stretches; ++i) {
+    MarkStretch(Classify(bytes + i * kStretchBytes), kStretchBytes, state, batch[i]);
   }
   state.Into(counter);
 }

@@ -1,7 +1,7 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
-// BITALG): a batch classified straight into mask registers, then marked by the avx2-bmi2
-// kernel's own marking, the counts of a stretch's tokens listed at once, with no step per
-// token, and counts written as text eight at once.
+// BITALG): a stretch classified straight into mask registers, eight stretches marked at
+// once as one mask of 512 bits, the counts of a stretch's tokens listed at once, with no
+// step per token, and counts written as text eight at once.
 #pragma once
 
 #include <immintrin.h>
@@ -178,52 +178,21 @@ inline EightStretches WithLastBit(EightStretches bits) {
 
 inline bool Any(EightStretches bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
 
-// Its own marking of a batch, below.
-inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch);
-
-#include "block_loop.h"
-
-// The eight lanes of `bits` as an array.
-struct EightMasks {
-  alignas(64) Mask lanes[8];
-};
-inline EightMasks Lanes(EightStretches bits) {
-  EightMasks masks;
-  _mm512_store_si512(masks.lanes, bits.lanes);
-  return masks;
+inline void SetLane(EightStretches& wide, std::size_t i, stretch_rules::Mask mask) {
+  wide.lanes = _mm512_mask_set1_epi64(wide.lanes, static_cast<__mmask8>(1U << i),
+                                      static_cast<long long>(mask));
 }
 
-// Marks eight stretches at once from `bytes`, their masks as one of 512 bits.
-inline void MarkEight(MarkState& state, const char* bytes, MarkedStretch* marked) {
-  stretch_rules::BasicStretchMasks<EightStretches> stretches{
-      {_mm512_setzero_si512()}, {_mm512_setzero_si512()}, {_mm512_setzero_si512()}};
-  for (unsigned i = 0; i < 8; ++i) {
-    const StretchMasks stretch = Classify(bytes + i * kStretchBytes);
-    const auto lane = static_cast<__mmask8>(1U << i);
-    const auto set = [&](EightStretches& masks, Mask mask) {
-      masks.lanes = _mm512_mask_set1_epi64(masks.lanes, lane, static_cast<long long>(mask));
-    };
-    set(stretches.ends, stretch.ends);
-    set(stretches.zeros, stretch.zeros);
-    set(stretches.points, stretch.points);
-  }
-  // The first stretch with a byte that is not a zero says whether zeros left open count.
-  std::uint64_t reopened = 0;
-  if (state.openZeros != 0) [[unlikely]] {
-    const EightMasks ends = Lanes(stretches.ends);
-    const EightMasks zeros = Lanes(stretches.zeros);
-    for (std::size_t i = 0; i < 8 && state.openZeros != 0; ++i) {
-      reopened = ReopenedZeros(state, ends.lanes[i], zeros.lanes[i]);
-    }
-  }
-  const stretch_rules::BasicStretchMarks<EightStretches> marks = stretch_rules::MarkStretch(
-      stretches, state.runs, [](EightStretches bits, EightStretches seeds) {
-        return stretch_rules::RunsBackFrom(bits, seeds);
-      });
-  // Written out as eight MarkedStretch, four lanes of a vector each: two stretches' ends
-  // and significant bytes interleaved, their starts and reopened zeros, then the two.
-  static_assert(sizeof(MarkedStretch) == 4 * sizeof(Mask));
+inline void ToLanes(const EightStretches& wide, stretch_rules::Mask* lanes) {
+  _mm512_storeu_si512(lanes, wide.lanes);
+}
+
+// The marks written out as eight MarkedStretch, four lanes of a vector each: two
+// stretches' ends and significant bytes interleaved, their starts and reopened zeros,
+// then the two.
+inline void WriteMarked(const stretch_rules::BasicStretchMarks<EightStretches>& marks,
+                        std::uint64_t reopened, MarkedStretch* marked) {
+  static_assert(sizeof(MarkedStretch) == 4 * sizeof(stretch_rules::Mask));
   const __m512i reopenedLanes = _mm512_maskz_set1_epi64(1, static_cast<long long>(reopened));
   const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
   const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
@@ -242,34 +211,17 @@ inline void MarkEight(MarkState& state, const char* bytes, MarkedStretch* marked
         marked + 4 * half + 2,
         _mm512_permutex2var_epi64(endsSignificant[half], second, startsReopened[half]));
   }
-  // Zeros open at the last stretch's end may go back through whole stretches of them.
-  if (LastBit(marks.integerZeros) != 0) [[unlikely]] {
-    const EightMasks integerZeros = Lanes(marks.integerZeros);
-    for (std::size_t i = 8; i-- > 0;) {
-      LeaveZerosOpen(state, integerZeros.lanes[i]);
-      if (integerZeros.lanes[i] != ~Mask{0}) break;
-    }
-  }
 }
 
-// Eight stretches at a time as one mask; the rest classified and marked with avx2-bmi2's
-// marking, that kernel's own function, built without AVX-512: built with it, GCC moves
-// values of the marking through vector registers.
+// Its own marking of a batch, eight stretches at a time as one mask.
+inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch);
+
+#include "block_loop.h"
+
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch) {
-  std::size_t marked = 0;
-  if (stretches >= 8) {
-    MarkState state(counter);
-    for (; stretches - marked >= 8; marked += 8) {
-      MarkEight(state, bytes + marked * kStretchBytes, batch + marked);
-    }
-    state.Into(counter);
-  }
-  StretchMasks masks[kBatchStretches];
-  for (std::size_t i = marked; i < stretches; ++i) {
-    masks[i - marked] = Classify(bytes + i * kStretchBytes);
-  }
-  avx2_bmi2::MarkClassified<>(counter, masks, stretches - marked, batch + marked);
+  MarkInGroups<EightStretches>(counter, bytes, stretches, batch);
 }
 
 #if !defined(__clang__)
