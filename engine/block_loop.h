@@ -78,8 +78,9 @@ struct MarkState {
 // byte that is not a zero ends it; they count if it is a figure or a point. Returns how
 // many count once a stretch (its `ends` and `zeros`) says, and 0 while it cannot.
 [[gnu::always_inline]] inline std::uint64_t ReopenedZeros(MarkState& count, Mask ends, Mask zeros) {
-  if (count.openZeros == 0) [[likely]]
+  if (count.openZeros == 0) [[likely]] {
     return 0;
+  }
   const Mask nonZeros = ~zeros;
   if (nonZeros == 0) return 0;
   const std::uint64_t reopened = (nonZeros & -nonZeros & ends) == 0 ? count.openZeros : 0;

@@ -1,11 +1,12 @@
 #pragma once
 
-// The rules worked on 64 bytes at once: from masks of the bytes that end tokens, the
-// zeros and the points, the bytes of every token that count. Runs that a rule follows
-// from a token's start (its leading zeros, its integer part) are found by letting a carry
-// run through them, as when adding; the runs it follows back from a token's end (a whole
-// number's trailing zeros) by doubling shifts. Nothing here branches on what the bytes
-// hold, but for trailing zeros longer than eight.
+// The rules worked on 64 bytes at once, or on a kernel's wider mask of several stretches
+// in a row: from masks of the bytes that end tokens, the zeros and the points, the bytes
+// of every token that count. Runs that a rule follows from a token's start (its leading
+// zeros, its integer part) are found by letting a carry run through them, as when
+// adding; the runs it follows back from a token's end (a whole number's trailing zeros)
+// by doubling shifts. Nothing here branches on what the bytes hold, but for trailing
+// zeros longer than eight.
 
 #include <bit>
 #include <cstddef>
@@ -103,8 +104,9 @@ template <typename M>
   runs |= span & ShiftDown<4>(runs);
   span &= ShiftDown<4>(span);  // bits i to i + 7
   // Runs longer than eight are rare in numbers: more steps take them to the mask's end.
-  if (Any(span & ShiftDown<8>(runs))) [[unlikely]]
+  if (Any(span & ShiftDown<8>(runs))) [[unlikely]] {
     LongerRunsBack<8>(runs, span);
+  }
   return runs;
 }
 
