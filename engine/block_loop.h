@@ -268,6 +268,15 @@ template <typename Sink>
   return true;
 }
 
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, one at a time.
+[[gnu::always_inline]] inline void MarkEach(MarkState& state, const char* bytes,
+                                            std::size_t stretches, MarkedStretch* batch) {
+  for (MarkedStretch* const end = batch + stretches; batch != end;
+       ++batch, bytes += kStretchBytes) {
+    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
+  }
+}
+
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
 // of its own, so that the values it works with keep to registers.) A kernel's own, a
 // function of the same name given before this is included, is chosen over this one.
@@ -275,10 +284,7 @@ template <typename = void>
 [[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
                                         std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
-  for (MarkedStretch* const end = batch + stretches; batch != end;
-       ++batch, bytes += kStretchBytes) {
-    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
-  }
+  MarkEach(state, bytes, stretches, batch);
   state.Into(counter);
 }
 
@@ -340,9 +346,7 @@ template <typename Wide>
   for (; stretches - i >= kGroup; i += kGroup) {
     MarkGroup<Wide>(state, bytes + i * kStretchBytes, batch + i);
   }
-  for (; i < stretches; ++i) {
-    MarkStretch(Classify(bytes + i * kStretchBytes), kStretchBytes, state, batch[i]);
-  }
+  MarkEach(state, bytes + i * kStretchBytes, stretches - i, batch + i);
   state.Into(counter);
 }
 

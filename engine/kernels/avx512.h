@@ -155,10 +155,9 @@ inline EightStretches ShiftUp(EightStretches bits, stretch_rules::Mask bitIn) {
 // Shifted down `kBytes`, the lanes above coming in (a whole lane or more by moving lanes).
 template <unsigned kBytes>
 inline EightStretches ShiftDown(EightStretches bits) {
-  const __m512i above =
-      _mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, static_cast<int>(kBytes / 64 % 8));
+  static_assert(kBytes < 512);
   if constexpr (kBytes % 64 == 0) {
-    return {above};
+    return {_mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, kBytes / 64)};
   } else {
     const __m512i next = _mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, 1);
     return {_mm512_shrdi_epi64(bits.lanes, next, kBytes)};
