@@ -418,12 +418,35 @@ Sink FinishText(TextCounter& counter, Sink sink) {
 }
 
 // Writes the texts of the eight counts from `counts` at `into`, each followed by `after`,
-// and returns where they end; or returns null, having written nothing, if one of them is
-// 100 or more. A kernel's own, a function of the same name given before this is included,
-// is chosen over this one, which writes none: their texts are then taken from the table.
+// and returns where they end; or returns null, having written nothing, if it cannot write
+// them all at once. A kernel's own, a function of the same name given before this is
+// included, is chosen over this one, which writes eight counts below 10 (four groups in
+// five, in numbers) where each text is four bytes: two counts in a word, each added to
+// the figure's byte of the text of 0.
 template <typename = void>
-inline char* WriteEightCounts(const std::int32_t*, const TextAfterCount&, char*) {
-  return nullptr;
+inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
+  if (after.size != 3) return nullptr;
+  const char zero[8] = {'0', after.bytes[0], after.bytes[1], after.bytes[2],
+                        '0', after.bytes[0], after.bytes[1], after.bytes[2]};
+  std::uint64_t zeros;
+  std::memcpy(&zeros, zero, sizeof zeros);
+  std::uint64_t pairs[4];
+  for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], counts + 2 * i, sizeof pairs[i]);
+  // Counts are never negative, and one is 10 or more where adding 6 to it reaches 16.
+  constexpr std::uint64_t kSixEach = 6 | std::uint64_t{6} << 32;
+  constexpr std::uint64_t kSixteenOrMore = ~std::uint64_t{15} & ~(std::uint64_t{15} << 32);
+  if (((pairs[0] + kSixEach) | (pairs[1] + kSixEach) | (pairs[2] + kSixEach) |
+       (pairs[3] + kSixEach)) &
+      kSixteenOrMore) {
+    return nullptr;
+  }
+  // The figure is the first of a text's four bytes: in a count's low byte or its high one.
+  constexpr unsigned kFigureShift = std::endian::native == std::endian::little ? 0 : 24;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t texts = zeros + (pairs[i] << kFigureShift);
+    std::memcpy(into + 8 * i, &texts, sizeof texts);
+  }
+  return into + 32;
 }
 
 template <TextAfterCount kAfter>

@@ -93,7 +93,8 @@ void ExpectCountsWritten(std::size_t kernel, const std::vector<std::int32_t>& co
 
 TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
   // Eight at a time where the kernel can: groups of one and two figures, mixed; a count of
-  // 100 or more among them; fewer than eight left at the end.
+  // 100 or more among them; fewer than eight left at the end; texts after a count of
+  // three bytes (one figure and them make four), none and five.
   std::vector<std::int32_t> upTo120(121);
   std::iota(upTo120.begin(), upTo120.end(), 0);
   const std::vector<std::vector<std::int32_t>> cases = {
@@ -101,6 +102,12 @@ TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
       {7},
       {1, 2, 3, 4, 5, 6, 7},
       {1, 2, 3, 4, 5, 6, 7, 8},
+      // Eight below 10 are written at once: the largest of them; a count of 10 or more first,
+      // last or among them.
+      {9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0},
+      {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16},
+      {0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 64, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 1, std::numeric_limits<std::int32_t>::max()},
       {10, 99, 11, 98, 12, 97, 13, 96, 5},
       {9, 10, 9, 10, 9, 10, 9, 10, 0, 64, 65, 0, 1, 2, 3, 45},
       {1, 2, 3, 100, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8},
