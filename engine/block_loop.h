@@ -127,18 +127,22 @@ inline constexpr unsigned kListedTokens = 10;
 
 // Writes, for each of `ends` in turn, how many of `significant` lie between it and the
 // end before it (or the stretch's start): to `counts[0]` up to `counts[kListedTokens - 1]`
-// whether there are so many ends or not, and on to the last end: one token at a time,
-// each taking its bits through its end from those not yet counted. A kernel's own, a
+// whether there are so many ends or not, and on to the last end. One less than the ends
+// left is the bytes before the next end, with the ends after it (never significant): each
+// slot counts those of them not counted yet, and the ends left lose the next one by an and
+// with it. The step that each slot waits on is then a subtraction and an and, where
+// finding the bytes through the next end first and clearing the end from them takes
+// longer on some processors (0.93 of the program's time on one). A kernel's own, a
 // function of the same name given before this is included, is chosen over this one, a
 // template; it may write up to 32 counts whatever the ends.
 template <typename = void>
 [[gnu::always_inline]] inline void ListCounts(Mask significant, Mask ends, std::int32_t* counts) {
   Mask counted = ~significant;
   const auto list = [&](unsigned slot) {
-    const Mask throughEnd = ThroughFirst(ends);
-    counts[slot] = static_cast<std::int32_t>(BitsSet(throughEnd & ~counted));
-    counted |= throughEnd;
-    ends &= ~throughEnd;
+    const Mask beforeNext = ends - 1;
+    counts[slot] = static_cast<std::int32_t>(BitsSet(beforeNext & ~counted));
+    counted |= beforeNext;
+    ends &= beforeNext;
   };
   for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
   unsigned slot = kListedTokens;
