@@ -130,11 +130,11 @@ inline constexpr unsigned kListedTokens = 10;
 // whether there are so many ends or not, and on to the last end. One less than the ends
 // left is the bytes before the next end, with the ends after it (never significant): each
 // slot counts those of them not counted yet, and the ends left lose the next one by an and
-// with it. The step that each slot waits on is then a subtraction and an and, where
-// finding the bytes through the next end first and clearing the end from them takes
-// longer on some processors (0.93 of the program's time on one). A kernel's own, a
-// function of the same name given before this is included, is chosen over this one, a
-// template; it may write up to 32 counts whatever the ends.
+// with it. The step that each slot waits on is then a subtraction and an and, quicker on
+// some processors than finding the bytes through the next end and then clearing them
+// from the ends left. A kernel's own, a function of the same name given before this is
+// included, is chosen over this one, a template; it may write up to 32 counts whatever
+// the ends.
 template <typename = void>
 [[gnu::always_inline]] inline void ListCounts(Mask significant, Mask ends, std::int32_t* counts) {
   Mask counted = ~significant;
