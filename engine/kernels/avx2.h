@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <cstring>
 
 #include "target_region.h"
 
@@ -54,11 +55,30 @@ inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
+// Eight counts below 10 written as the block loop's own writes them, in one vector: a
+// count is 10 or more where adding 6 to it sets a bit above its low four; each below is
+// added to the text of 0, its figure the low byte.
+inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
+  if (after.size != 3) return nullptr;
+  const __m256i count = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts));
+  if (!_mm256_testz_si256(_mm256_add_epi32(count, _mm256_set1_epi32(6)), _mm256_set1_epi32(~15))) {
+    return nullptr;
+  }
+  const char text[4] = {'0', after.bytes[0], after.bytes[1], after.bytes[2]};
+  std::int32_t zero;
+  std::memcpy(&zero, text, sizeof zero);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
+                      _mm256_add_epi32(count, _mm256_set1_epi32(zero)));
+  return into + 32;
+}
+
 }  // namespace avx2_stretch
 
 namespace avx2 {
 
 using namespace avx2_stretch;
+// Chosen over the block loop's own of the same name.
+using avx2_stretch::WriteEightCounts;
 // A whole number's trailing zeros are found by the rules' own shifts.
 using stretch_rules::RunsBackFrom;
 

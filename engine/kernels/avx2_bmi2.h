@@ -13,6 +13,8 @@ VELMORA_TARGET_REGION("avx2,bmi,bmi2,popcnt")
 namespace avx2_bmi2 {
 
 using namespace avx2_stretch;
+// Chosen over the block loop's own of the same name.
+using avx2_stretch::WriteEightCounts;
 
 // The runs of `bits` that end at `seeds`, as stretch_rules::RunsBackFrom finds them, in a
 // few steps whatever their length. The runs are taken in order, the k-th beginning at the
