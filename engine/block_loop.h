@@ -126,32 +126,40 @@ inline constexpr std::size_t kBatchStretches = 32;
 inline constexpr unsigned kListedTokens = 10;
 
 // Writes, for each of `ends` in turn, how many of `significant` lie between it and the
-// end before it (or the stretch's start): to `counts[0]` up to `counts[kListedTokens - 1]`
-// whether there are so many ends or not, and on to the last end. One less than the ends
-// left is the bytes before the next end, with the ends after it (never significant): each
-// slot counts those of them not counted yet, and the ends left lose the next one by an and
-// with it. The step that each slot waits on is then a subtraction and an and, quicker on
-// some processors than finding the bytes through the next end and then clearing them
-// from the ends left. A kernel's own, a function of the same name given before this is
-// included, is chosen over this one, a template; it may write up to 32 counts whatever
+// end before it (or the stretch's start), and returns how many lie after the last end:
+// the figures of a token that runs on. One less than the ends left is the bytes before
+// the next end, with the ends after it (never significant): each slot counts those of
+// them not counted yet, and the ends left lose the next one by an and with it. The step
+// that each slot waits on is then a subtraction and an and, quicker on some processors
+// than finding the bytes through the next end and then clearing them from the ends left.
+// `counts[0]` up to `counts[kListedTokens - 1]` are written whether there are so many
+// ends or not, and on to the slot after the last end, which counts the figures after it
+// and is read back. A kernel's own, a function of the same name given before this is
+// included, is chosen over this one, a template; it may write up to 33 counts whatever
 // the ends.
 template <typename = void>
-[[gnu::always_inline]] inline void ListCounts(Mask significant, Mask ends, std::int32_t* counts) {
+[[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
+                                                       std::int32_t* counts) {
+  const std::size_t endsHere = BitsSet(ends);
   Mask counted = ~significant;
+  Mask beforeNext;
   const auto list = [&](unsigned slot) {
-    const Mask beforeNext = ends - 1;
+    beforeNext = ends - 1;
     counts[slot] = static_cast<std::int32_t>(BitsSet(beforeNext & ~counted));
     counted |= beforeNext;
     ends &= beforeNext;
   };
   for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
+  // Past the last end, `beforeNext` is every bit.
   unsigned slot = kListedTokens;
-  while (ends != 0) [[unlikely]] list(slot++);
+  while (beforeNext != ~Mask{0}) [[unlikely]] list(slot++);
+  return static_cast<std::uint32_t>(counts[endsHere]);
 }
 
 // The tokens that end in a batch, as its listing leaves them for the sink: the count of
 // each and where its end lies in the batch. A token has at least a figure and its end, so
-// a stretch ends at most 32; the last stretch's listing may write 32 slots past them.
+// a stretch ends at most 32, and the last stretch's listing may write 33 slots from its
+// first.
 // (How many there are is kept apart, where the writes to these cannot be taken to
 // change it.)
 struct BatchTokens {
@@ -174,9 +182,7 @@ template <bool kPlaces>
   const Mask ends = marked.tokenEnds;
   const auto endsHere = static_cast<unsigned>(BitsSet(ends));
   // The figures after the last end go on into the next stretch.
-  const Mask throughLast = ends == 0 ? 0 : ~Mask{0} >> std::countl_zero(ends);
-  const std::uint64_t runsOn = BitsSet(significant & ~throughLast);
-  ListCounts(significant, ends, counts);
+  const std::uint64_t runsOn = ListCounts(significant, ends, counts);
   if constexpr (kPlaces) {
     for (Mask left = ends; left != 0; left &= left - 1) {
       *endsAt++ = static_cast<std::uint16_t>(index * kStretchBytes +

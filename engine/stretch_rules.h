@@ -28,6 +28,11 @@ inline std::size_t BitsSetInArithmetic(Mask bits) {
   return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
 }
 
+/// The bytes after the last of `ends`, every byte when there is none.
+inline Mask AfterLast(Mask ends) {
+  return ends == 0 ? ~Mask{0} : ~(~Mask{0} >> std::countl_zero(ends));
+}
+
 /// What a stretch is made of, one bit a byte; `M` a mask of its bytes, or of several
 /// stretches' bytes at once (below).
 template <typename M>

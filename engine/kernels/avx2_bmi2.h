@@ -31,8 +31,8 @@ inline stretch_rules::Mask RunsBackFrom(stretch_rules::Mask bits, stretch_rules:
 }
 
 // Its own listing of a stretch's counts, below: it lists as many as the block loop's.
-inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
-                       std::int32_t* counts);
+inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                                std::int32_t* counts);
 
 #include "block_loop.h"
 
@@ -42,8 +42,8 @@ inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends
 // is the run of zeros before its end's one. Past the last end, the word is zero and the
 // count 64: written, and written over. Four instructions a slot where the rules' own
 // listing takes six.
-inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
-                       std::int32_t* counts) {
+inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                                std::int32_t* counts) {
   std::uint64_t left = _pext_u64(ends, significant | ends);
   const auto list = [&](unsigned slot) {
     const auto count = static_cast<unsigned>(_tzcnt_u64(left));
@@ -53,6 +53,7 @@ inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends
   for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
   unsigned slot = kListedTokens;
   while (left != 0) [[unlikely]] list(slot++);
+  return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
 }  // namespace avx2_bmi2

@@ -54,8 +54,8 @@ using avx2_bmi2::RunsBackFrom;
 // the bytes at the ends are gathered in order, and each less the one before is a count.
 // (An end is whitespace and never significant: its sum is that of the bytes before it.)
 // Writes 32 counts whatever the ends.
-inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
-                       std::int32_t* counts) {
+inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
+                                std::int32_t* counts) {
   // One for each significant byte, summed along each eight bytes.
   __m512i upTo = _mm512_maskz_set1_epi8(significant, 1);
   upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 8));
@@ -85,6 +85,7 @@ inline void ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends
   const __m512i each = _mm512_sub_epi8(atEnds, previous);
   _mm512_storeu_si512(counts, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(each)));
   _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
+  return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
