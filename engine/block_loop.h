@@ -300,7 +300,7 @@ template <typename = void>
 
 // Marks a group of stretches in a row at once, from `bytes` into `marked`, as one mask of
 // the kernel's `Wide` type, a lane of 64 bits for each: the kernel gives the rules' Add,
-// ShiftUp, ShiftDown, LastBit, WithLastBit and Any for it (stretch_rules.h), and
+// ShiftUp, ShiftDown, LastBit and Any for it (stretch_rules.h), and
 //   void SetLane(Wide& wide, std::size_t i, Mask mask)
 //                                                lane i of `wide` set to `mask`;
 //   void ToLanes(const Wide& wide, Mask* lanes)  its lanes;

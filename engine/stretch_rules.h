@@ -70,8 +70,6 @@ inline Mask ShiftDown(Mask bits) {
 }
 /// The last byte's bit, 0 or 1.
 inline Mask LastBit(Mask bits) { return bits >> 63; }
-/// `bits` with the last byte's bit set.
-inline Mask WithLastBit(Mask bits) { return bits | Mask{1} << 63; }
 inline bool Any(Mask bits) { return bits != 0; }
 
 // The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the first
@@ -151,10 +149,11 @@ template <typename M, typename RunsBack>
   runs.integerPart = LastBit(integerParts);
   const M firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
   // A run of zeros in an integer part that ends at the token's end is its trailing
-  // zeros; one that reaches the last byte is left out until the bytes after it say.
+  // zeros; one that reaches the last byte is left out until the bytes after it say. (The
+  // bytes before ends and the last byte are those whose next byte is no figure: past the
+  // last byte, the shift brings in none.)
   const M integerZeros = zeros & integerParts;
-  const M trailingZeros =
-      runsBackFrom(integerZeros, integerZeros & WithLastBit(ShiftDown<1>(stretch.ends)));
+  const M trailingZeros = runsBackFrom(integerZeros, integerZeros & ~ShiftDown<1>(figures));
 
   runs.inToken = LastBit(figures);
   return {stretch.ends & figureBefore, starts,

@@ -171,11 +171,6 @@ inline stretch_rules::Mask LastBit(EightStretches bits) {
          7;
 }
 
-inline EightStretches WithLastBit(EightStretches bits) {
-  return {_mm512_or_si512(
-      bits.lanes, _mm512_set_epi64(std::numeric_limits<long long>::min(), 0, 0, 0, 0, 0, 0, 0))};
-}
-
 inline bool Any(EightStretches bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
 
 inline void SetLane(EightStretches& wide, std::size_t i, stretch_rules::Mask mask) {
