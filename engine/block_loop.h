@@ -133,26 +133,26 @@ inline constexpr unsigned kListedTokens = 10;
 // that each slot waits on is then a subtraction and an and, quicker on some processors
 // than finding the bytes through the next end and then clearing them from the ends left.
 // `counts[0]` up to `counts[kListedTokens - 1]` are written whether there are so many
-// ends or not, and on to the slot after the last end, which counts the figures after it
-// and is read back. A kernel's own, a function of the same name given before this is
-// included, is chosen over this one, a template; it may write up to 33 counts whatever
-// the ends.
+// ends or not, and on to the last end. The slot after the last end counts the figures
+// after it, and is read back: with fewer ends than slots, one of the slots; otherwise
+// the one written after them (with fewer, it is written 0, as are the slots after the
+// one read). A kernel's own, a function of the same name given before this is included,
+// is chosen over this one, a template; it may write up to 33 counts whatever the ends.
 template <typename = void>
 [[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
                                                        std::int32_t* counts) {
   const std::size_t endsHere = BitsSet(ends);
   Mask counted = ~significant;
-  Mask beforeNext;
   const auto list = [&](unsigned slot) {
-    beforeNext = ends - 1;
+    const Mask beforeNext = ends - 1;
     counts[slot] = static_cast<std::int32_t>(BitsSet(beforeNext & ~counted));
     counted |= beforeNext;
     ends &= beforeNext;
   };
   for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
-  // Past the last end, `beforeNext` is every bit.
   unsigned slot = kListedTokens;
-  while (beforeNext != ~Mask{0}) [[unlikely]] list(slot++);
+  while (ends != 0) [[unlikely]] list(slot++);
+  counts[slot] = static_cast<std::int32_t>(BitsSet(~counted));
   return static_cast<std::uint32_t>(counts[endsHere]);
 }
 
