@@ -194,6 +194,14 @@ template <TextAfterCount kAfter>
   return into + kAfter.size;
 }
 
+/// Writes `count`, from 0 to 99, as `WriteCount` does.
+template <TextAfterCount kAfter>
+[[gnu::always_inline]] inline char* WriteShortCount(std::uint32_t count, char* into) {
+  const ShortCountText& text = kShortCountTexts<kAfter>[count];
+  std::memcpy(into, &text, sizeof text);
+  return into + text.size;
+}
+
 /// Writes `count` in decimal and `kAfter` after it at `into`, and returns where the text
 /// ends.
 template <TextAfterCount kAfter>
@@ -202,9 +210,7 @@ template <TextAfterCount kAfter>
   if (unsignedCount >= kShortCountTexts<kAfter>.size()) [[unlikely]] {
     return WriteLongCount<kAfter>(count, into);
   }
-  const ShortCountText& text = kShortCountTexts<kAfter>[unsignedCount];
-  std::memcpy(into, &text, sizeof text);
-  return into + text.size;
+  return WriteShortCount<kAfter>(unsignedCount, into);
 }
 
 /// Writes each of `counts` as `WriteCount` does, one after the other from `into` on, with
