@@ -14,22 +14,29 @@
 //   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
 //                                            stretch_rules' own, or a quicker way to
 //                                            them that the processor has.
-// and it may bring its own ListCounts, MarkBatch or WriteEightCounts (below), which is then
-// chosen over the one here.
-// It has no include guard: a file that builds several kernels includes it once for each.
+// and it may bring its own Whitespace, ListCounts, MarkBatch or WriteEightCounts (below), which is
+// then chosen over the one here. It has no include guard: a file that builds several kernels
+// includes it once for each.
 
 using stretch_rules::Mask;
 using stretch_rules::StretchMasks;
 
 // Whitespace ends a token: space, tab, line feed, vertical tab, form feed and carriage
-// return. (A NUL byte ends the text: the piece is cut there before it is classified.)
+// return. (A NUL byte ends the text: the piece is cut there before it is classified.) A
+// kernel's own, a function of the same name given before this is included, is chosen over
+// this one.
+template <typename = void>
+[[gnu::always_inline]] inline Flags Whitespace(const Lane& lane) {
+  return Equal(lane, ' ') | InRange(lane, '\t', '\r');
+}
+
 // Always inlined: left to itself, the compiler calls it once a stretch for some kernels.
 [[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
   StretchMasks stretch{0, 0, 0};
   for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
     const Lane lane = Load(bytes + at);
-    stretch.ends |= Bits(Equal(lane, ' ') | InRange(lane, '\t', '\r')) << at;
+    stretch.ends |= Bits(Whitespace(lane)) << at;
     stretch.zeros |= Bits(Equal(lane, '0')) << at;
     stretch.points |= Bits(Equal(lane, '.')) << at;
   }

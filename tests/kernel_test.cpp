@@ -48,6 +48,20 @@ TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
   }
 }
 
+TEST_P(Kernels, ClassifyEveryByteAsThePlainRules) {
+  // Each byte but NUL between figures and after a point, at every place in a stretch.
+  std::string text;
+  for (int byte = 1; byte < 256; ++byte) {
+    for (int shift = 0; shift < 4; ++shift) {
+      text.append(static_cast<std::size_t>(shift), ' ');
+      text.append("5").push_back(static_cast<char>(byte));
+      text.append("10.").push_back(static_cast<char>(byte));
+      text.append("0 ");
+    }
+  }
+  EXPECT_EQ(CountedInPieces(text, {}, kernel()), PlainlyCounted(text));
+}
+
 TEST_P(Kernels, CountZerosThatRunAcrossStretchesAsThePlainRules) {
   // A number whose zeros, after its first figure or its point, start a little before a
   // stretch's end or a group of eight stretches' (512 bytes), run on for up to more than

@@ -42,6 +42,23 @@ inline Flags InRange(const Lane& lane, char low, char high) {
   return flags;
 }
 
+// Whitespace in two instructions: each byte's low four bits pick from a table the one
+// whitespace byte with those low bits (a space for 0, tab to carriage return for 9 to 13,
+// 0 for the rest), and a byte is whitespace where it equals what it picked. A byte of 0
+// picks a space, and one with its top bit set picks 0 (the shuffle's rule): neither is
+// taken for whitespace.
+inline Flags Whitespace(const Lane& lane) {
+  const __m256i table =
+      _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ', 0, 0,
+                       0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+  Flags flags;
+  for (int i = 0; i < 2; ++i) {
+    flags.vectors[i] =
+        _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, lane.vectors[i]), lane.vectors[i]);
+  }
+  return flags;
+}
+
 inline Flags operator|(const Flags& a, const Flags& b) {
   return {_mm256_or_si256(a.vectors[0], b.vectors[0]), _mm256_or_si256(a.vectors[1], b.vectors[1])};
 }
@@ -78,6 +95,7 @@ namespace avx2 {
 
 using namespace avx2_stretch;
 // Chosen over the block loop's own of the same name.
+using avx2_stretch::Whitespace;
 using avx2_stretch::WriteEightCounts;
 // A whole number's trailing zeros are found by the rules' own shifts.
 using stretch_rules::RunsBackFrom;

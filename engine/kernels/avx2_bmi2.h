@@ -14,6 +14,7 @@ namespace avx2_bmi2 {
 
 using namespace avx2_stretch;
 // Chosen over the block loop's own of the same name.
+using avx2_stretch::Whitespace;
 using avx2_stretch::WriteEightCounts;
 
 // The runs of `bits` that end at `seeds`, as stretch_rules::RunsBackFrom finds them, in a
