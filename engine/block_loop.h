@@ -30,7 +30,8 @@ template <typename = void>
   return Equal(lane, ' ') | InRange(lane, '\t', '\r');
 }
 
-// Always inlined: left to itself, the compiler calls it once a stretch for some kernels.
+// The whitespace, zeros and points of a stretch. Always inlined: left to itself, the
+// compiler calls it once a stretch for some kernels.
 [[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
   StretchMasks stretch{0, 0, 0};
@@ -53,7 +54,8 @@ inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
                             : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
   }
   std::size_t at = 0;
-  for (; size - at >= 4 * kLaneBytes; at += 4 * kLaneBytes) {
+  for (const std::size_t fours = size - size % (4 * kLaneBytes); at != fours;
+       at += 4 * kLaneBytes) {
     const Flags found = Equal(Load(bytes + at), byte) | Equal(Load(bytes + at + kLaneBytes), byte) |
                         Equal(Load(bytes + at + 2 * kLaneBytes), byte) |
                         Equal(Load(bytes + at + 3 * kLaneBytes), byte);
