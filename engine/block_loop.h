@@ -44,8 +44,8 @@ template <typename = void>
   return stretch;
 }
 
-// Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: four lanes at a
-// time, their flags gathered once, then lane by lane where there is one. A kernel of
+// Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: eight lanes at
+// a time, their flags gathered once, then lane by lane where there is one. A kernel of
 // words leaves it to the C library, whose search is no slower.
 inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
   if constexpr (kLaneBytes < 16) {
@@ -53,12 +53,13 @@ inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
     return found == nullptr ? size
                             : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
   }
+  constexpr std::size_t kEightLanes = 8 * kLaneBytes;
   std::size_t at = 0;
-  for (const std::size_t fours = size - size % (4 * kLaneBytes); at != fours;
-       at += 4 * kLaneBytes) {
-    const Flags found = Equal(Load(bytes + at), byte) | Equal(Load(bytes + at + kLaneBytes), byte) |
-                        Equal(Load(bytes + at + 2 * kLaneBytes), byte) |
-                        Equal(Load(bytes + at + 3 * kLaneBytes), byte);
+  for (const std::size_t whole = size - size % kEightLanes; at != whole; at += kEightLanes) {
+    Flags found = Equal(Load(bytes + at), byte);
+    for (std::size_t lane = 1; lane < 8; ++lane) {
+      found = found | Equal(Load(bytes + at + lane * kLaneBytes), byte);
+    }
     if (Bits(found) != 0) break;
   }
   for (; size - at >= kLaneBytes; at += kLaneBytes) {
