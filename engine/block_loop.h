@@ -44,8 +44,8 @@ template <typename = void>
   return stretch;
 }
 
-// Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: eight lanes at
-// a time, their flags gathered once, then lane by lane where there is one. A kernel of
+// Where the first `byte` lies in the `size` bytes from `bytes`, or `size`: sixteen lanes
+// at a time, their flags gathered once, then lane by lane where there is one. A kernel of
 // words leaves it to the C library, whose search is no slower.
 inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
   if constexpr (kLaneBytes < 16) {
@@ -53,11 +53,12 @@ inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
     return found == nullptr ? size
                             : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
   }
-  constexpr std::size_t kEightLanes = 8 * kLaneBytes;
+  constexpr std::size_t kLanesAtOnce = 16;
+  constexpr std::size_t kBytesAtOnce = kLanesAtOnce * kLaneBytes;
   std::size_t at = 0;
-  for (const std::size_t whole = size - size % kEightLanes; at != whole; at += kEightLanes) {
+  for (const std::size_t whole = size - size % kBytesAtOnce; at != whole; at += kBytesAtOnce) {
     Flags found = Equal(Load(bytes + at), byte);
-    for (std::size_t lane = 1; lane < 8; ++lane) {
+    for (std::size_t lane = 1; lane < kLanesAtOnce; ++lane) {
       found = found | Equal(Load(bytes + at + lane * kLaneBytes), byte);
     }
     if (Bits(found) != 0) break;
