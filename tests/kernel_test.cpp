@@ -1,6 +1,7 @@
 // Every scan kernel against the plain rules on the text the fuzzers start from and make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,23 @@ TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(testing::PrintToString(input));
     EXPECT_EQ(CountedInPieces(input, {}, kernel()), PlainlyCounted(input));
+  }
+}
+
+TEST_P(Kernels, EndTheTextAtItsFirstNulWhereverItLies) {
+  // The search for it goes many lanes at a time, then lane by lane, then byte by byte: a
+  // NUL in each part of it, and one after.
+  constexpr std::string_view kEdges = "\t\n !.09:\x80";
+  std::mt19937 random(12);
+  std::string text(4200, ' ');
+  for (char& byte : text) byte = kEdges[random() % kEdges.size()];
+  for (const std::size_t nul : std::vector<std::size_t>{0, 1, 15, 16, 63, 64, 255, 256, 1023, 1024,
+                                                        1025, 2047, 2048, 4095, 4150, 4199}) {
+    std::string cut = text;
+    cut[nul] = '\0';
+    cut[std::min(nul + 70, cut.size() - 1)] = '\0';
+    SCOPED_TRACE(nul);
+    EXPECT_EQ(CountedInPieces(cut, {}, kernel()), PlainlyCounted(cut));
   }
 }
 
