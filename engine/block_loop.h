@@ -58,6 +58,9 @@ inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
   std::size_t at = 0;
   for (const std::size_t whole = size - size % kBytesAtOnce; at != whole; at += kBytesAtOnce) {
     Flags found = Equal(Load(bytes + at), byte);
+    // Unrolled whole (left to itself, the compiler keeps a loop for lanes of several
+    // vectors), so that each lane's flags keep to registers.
+#pragma GCC unroll 16
     for (std::size_t lane = 1; lane < kLanesAtOnce; ++lane) {
       found = found | Equal(Load(bytes + at + lane * kLaneBytes), byte);
     }
