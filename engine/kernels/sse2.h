@@ -40,13 +40,15 @@ inline Flags Equal(const Lane& lane, char byte) {
   return flags;
 }
 
-// The bytes from `low` to `high` are those at most `high - low` above `low`, unsigned.
+// The bytes from `low` to `high` (below 0x80) in two instructions: adding 0x7F - high
+// takes them to the top of the signed bytes, from 0x7F - (high - low) to 0x7F, and every
+// other byte below them or past 0x7F, to the negative ones, or round to below them.
 inline Flags InRange(const Lane& lane, char low, char high) {
+  const __m128i toTop = _mm_set1_epi8(static_cast<char>(0x7F - high));
+  const __m128i belowRange = _mm_set1_epi8(static_cast<char>(0x7E - (high - low)));
   Flags flags;
   for (int i = 0; i < 4; ++i) {
-    const __m128i aboveLow = _mm_sub_epi8(lane.vectors[i], _mm_set1_epi8(low));
-    flags.vectors[i] = _mm_cmpeq_epi8(
-        _mm_min_epu8(aboveLow, _mm_set1_epi8(static_cast<char>(high - low))), aboveLow);
+    flags.vectors[i] = _mm_cmpgt_epi8(_mm_add_epi8(lane.vectors[i], toTop), belowRange);
   }
   return flags;
 }
