@@ -4,6 +4,8 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kBanner = "Epic Velmora Solver\n";
+#include "line_end.h"
+
+inline constexpr std::string_view kBanner = "Epic Velmora Solver";  // then a line end
 inline constexpr std::string_view kPrompt = "> ";
 inline constexpr std::string_view kStopWord = "exit";

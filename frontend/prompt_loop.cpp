@@ -100,6 +100,7 @@ int RunPromptLoop(const Streams& streams, std::size_t kernel) {
   writer->failed = false;
 
   Write(*writer, kBanner);
+  Write(*writer, kLineEnd);
   Write(*writer, kPrompt);
   TextCounter counter;
   counter.kernel = kernel;

@@ -42,11 +42,12 @@ inline void Wrote(Writer& writer, const char* end) {
 // --- answers: a count in decimal, a line break and the next prompt
 
 /// What follows the count in an answer.
-inline constexpr TextAfterCount kAnswerEnd{"\n", kPrompt};
+inline constexpr TextAfterCount kAnswerEnd{kLineEnd, kPrompt};
 
 /// The room that answers to the tokens of `bytes` bytes of input can take: an answer is
-/// at most three bytes longer than its token and each token has a byte after it but the
-/// last, whose answer may be the longest; bytes after the answers are written over.
+/// at most `kAnswerEnd.size` bytes longer than its token and each token has a byte after
+/// it but the last, whose answer may be the longest (a one-byte token and its byte after
+/// it take the most for their bytes); bytes after the answers are written over.
 constexpr std::size_t RoomForAnswers(std::size_t bytes) {
-  return 2 * bytes + 10 + kAnswerEnd.size + kCountTextSpill;
+  return (kAnswerEnd.size + 1) * (bytes + 1) / 2 + 10 + kAnswerEnd.size + kCountTextSpill;
 }

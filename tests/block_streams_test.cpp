@@ -401,7 +401,8 @@ TEST(BlockReader, AHandleThatCannotBeReadIsReported) {
 // --- writing
 
 TEST(BlockWriter, WritesLineEndsAsCrlfAcrossBlocks) {
-  // Enough answers for several blocks, a "\r\n" falling across each block's end.
+  // Enough answers for several blocks, a "\r\n" falling across each block's end: the
+  // program's own line ends.
   std::string input;
   std::vector<int> counts;
   for (int i = 0; i < 40000; ++i) {
@@ -414,17 +415,14 @@ TEST(BlockWriter, WritesLineEndsAsCrlfAcrossBlocks) {
     SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
     EXPECT_EQ(ReadToTheEnd(file.get()), Crlf(Transcript(counts)));
   }
-  // More than one call can write at once, every byte a line end or none.
-  for (const char byte : {'\n', '7'}) {
-    SCOPED_TRACE(byte == '\n' ? "line ends" : "no line end");
-    const std::string text = "1\n" + std::string(kBlockBytes + 3, byte) + "\n2";
-    const Handle file = MakeFile("");
-    const auto writer = std::make_unique_for_overwrite<BlockWriter>();
-    OpenBlockWriter(*writer, file.get());
-    EXPECT_TRUE(WriteAll(*writer, text.data(), text.size()));
-    SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
-    EXPECT_EQ(ReadToTheEnd(file.get()), Crlf(text));
-  }
+  // More than one call can write at once, each byte as it is.
+  const std::string text = "1\r\n" + std::string(2 * kBlockBytes + 3, '7') + "\n2";
+  const Handle file = MakeFile("");
+  BlockWriter writer;
+  OpenBlockWriter(writer, file.get());
+  EXPECT_TRUE(WriteAll(writer, text.data(), text.size()));
+  SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
+  EXPECT_EQ(ReadToTheEnd(file.get()), text);
 }
 
 TEST(BlockWriter, AFailedWriteIsReportedAndNothingMoreIsWritten) {

@@ -7,16 +7,17 @@
 
 #include "every_kernel.h"
 #include "fake_streams.h"
+#include "line_end.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kBannerAndPrompt = "Epic Velmora Solver\n> ";
-
+// The banner, then each answer, each line ended as this system ends them.
 std::string Transcript(const std::vector<int>& counts) {
-  std::string text = kBannerAndPrompt;
-  for (const int count : counts) text += std::to_string(count) + "\n> ";
+  const std::string lineEnd(kLineEnd);
+  std::string text = "Epic Velmora Solver" + lineEnd + "> ";
+  for (const int count : counts) text += std::to_string(count) + lineEnd + "> ";
   return text;
 }
 

@@ -1,7 +1,8 @@
 #include "block_streams.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "velmora/engine.h"
 
 namespace {
 
@@ -14,24 +15,6 @@ DWORD MostPerCall(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0 ? kConsoleCallBytes : kBlockBytes;
 }
 
-// Where the first Ctrl+Z byte lies, or `size`: a word at a time, since a library's
-// memchr may look at one byte at a time. Each word's bytes equal to it get their top
-// bit set by a sum that cannot carry from one byte into the next.
-DWORD FindCtrlZ(const char* bytes, DWORD size) {
-  using Word = std::uint64_t;
-  constexpr Word kEachByte = 0x0101010101010101;
-  constexpr Word kLowBits = 0x7F * kEachByte;
-  DWORD at = 0;
-  for (; at + sizeof(Word) <= size; at += sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    const Word difference = word ^ (0x1A * kEachByte);
-    if (~(((difference & kLowBits) + kLowBits) | difference | kLowBits) != 0) break;
-  }
-  while (at < size && bytes[at] != 0x1A) ++at;
-  return at;
-}
-
 // One read of at most `room` bytes, cut at a Ctrl+Z.
 std::ptrdiff_t Read(BlockReader& reader, char* into, std::size_t room) {
   if (reader.ended) return 0;
@@ -42,7 +25,8 @@ std::ptrdiff_t Read(BlockReader& reader, char* into, std::size_t room) {
     got = 0;
   }
   reader.fileLeft -= std::min<std::uint64_t>(reader.fileLeft, got);
-  const DWORD kept = FindCtrlZ(into, got);
+  // The engine's search, with the vectors of the processor's kernel.
+  const auto kept = static_cast<DWORD>(FindByte(into, got, 0x1A));
   reader.ended = kept != got || got == 0;
   return static_cast<std::ptrdiff_t>(kept);
 }
@@ -90,21 +74,14 @@ void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls) {
 
 bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size) {
   while (size > 0) {
-    const std::size_t piece = std::min<std::size_t>(size, writer.mostPerCall / 2);
-    // Copied without a branch on the byte: a '\r' goes first and stays only before a '\n'.
-    char* next = writer.block;
-    for (const char* end = bytes + piece; bytes != end; ++bytes) {
-      *next = '\r';
-      next += *bytes == '\n';
-      *next++ = *bytes;
-    }
-    size -= piece;
-    const auto used = static_cast<DWORD>(next - writer.block);
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(size, writer.mostPerCall));
     DWORD written = 0;
-    if (!writer.calls.writeFile(writer.handle, writer.block, used, &written, nullptr) ||
-        written != used) {
+    if (!writer.calls.writeFile(writer.handle, bytes, piece, &written, nullptr) ||
+        written != piece) {
       return false;
     }
+    bytes += piece;
+    size -= piece;
   }
   return true;
 }

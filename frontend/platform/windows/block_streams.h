@@ -1,9 +1,9 @@
 #pragma once
 
 // Standard input and output read and written in blocks with the system's calls, with the
-// bytes the C runtime's text mode gives: each "\n" written as "\r\n", and a Ctrl+Z byte
-// ends the input. Text mode's other change, "\r\n" read as "\n", leaves the same tokens,
-// since both are whitespace.
+// bytes the C runtime's text mode gives: a Ctrl+Z byte ends the input, and the program's
+// own lines end in "\r\n" (line_end.h), written as they are. Text mode's other change,
+// "\r\n" read as "\n", leaves the same tokens, since both are whitespace.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,8 +43,7 @@ std::ptrdiff_t ReadReady(BlockReader& reader, char* into, std::size_t room);
 /// failure to read is kReadFailed.
 std::ptrdiff_t ReadWaiting(BlockReader& reader, char* into, std::size_t room);
 
-/// The most bytes one call moves, fewer at a console: room for the 64 KiB the loop
-/// writes at once, written with every byte a line end.
+/// The most bytes one call moves, fewer at a console.
 inline constexpr DWORD kBlockBytes = 128 * 1024;
 
 /// A file, a pipe or a console written to.
@@ -52,13 +51,12 @@ struct BlockWriter {
   HANDLE handle;
   BlockCalls calls;
   DWORD mostPerCall;  // bytes one write gives at most
-  char block[kBlockBytes];
 };
 
-/// Readies `writer` in place, its block untouched.
+/// Readies `writer` in place.
 void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls = SystemBlockCalls());
 
-/// Writes all `size` bytes, each "\n" as "\r\n"; false once a write cannot be done whole.
+/// Writes all `size` bytes as they are; false once a write cannot be done whole.
 bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size);
 
 /// Standard input and output in blocks.
