@@ -484,8 +484,9 @@ char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
     // Eight counts below 64, as almost all are, are written without a look at each
     // one's size: the counts or-ed together, two in a word, have no bit of 64 or above.
     std::uint64_t pairs[4];
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
       std::memcpy(&pairs[i], &counts[at + 2 * i], sizeof pairs[i]);
+    }
     if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & ~std::uint64_t{0x0000003F0000003F}) == 0) {
       for (std::size_t i = at; i < at + 8; ++i) {
         into = WriteShortCount<kAfter>(static_cast<std::uint32_t>(counts[i]), into);
