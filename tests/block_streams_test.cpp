@@ -140,10 +140,8 @@ struct Outcome {
 
 // The prompt loop reading `input` and writing to `output`.
 int RunLoop(const BlockReader& input, HANDLE output, BlockCalls outputCalls = SystemBlockCalls()) {
-  const auto blocks = std::make_unique_for_overwrite<BlockStreams>();
-  blocks->input = input;
-  OpenBlockWriter(blocks->output, output, outputCalls);
-  return RunPromptLoop(StreamsOf(*blocks));
+  BlockStreams blocks{input, OpenBlockWriter(output, outputCalls)};
+  return RunPromptLoop(StreamsOf(blocks));
 }
 
 // The prompt loop reading `input`, its answers written to a file and read back.
@@ -418,8 +416,7 @@ TEST(BlockWriter, WritesLineEndsAsCrlfAcrossBlocks) {
   // More than one call can write at once, each byte as it is.
   const std::string text = "1\r\n" + std::string(2 * kBlockBytes + 3, '7') + "\n2";
   const Handle file = MakeFile("");
-  BlockWriter writer;
-  OpenBlockWriter(writer, file.get());
+  BlockWriter writer = OpenBlockWriter(file.get());
   EXPECT_TRUE(WriteAll(writer, text.data(), text.size()));
   SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
   EXPECT_EQ(ReadToTheEnd(file.get()), text);

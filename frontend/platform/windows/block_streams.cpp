@@ -66,10 +66,8 @@ std::ptrdiff_t ReadWaiting(BlockReader& reader, char* into, std::size_t room) {
   return Read(reader, into, room);
 }
 
-void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls) {
-  writer.handle = handle;
-  writer.calls = calls;
-  writer.mostPerCall = MostPerCall(handle);
+BlockWriter OpenBlockWriter(HANDLE handle, BlockCalls calls) {
+  return {handle, calls, MostPerCall(handle)};
 }
 
 bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size) {

@@ -53,8 +53,8 @@ struct BlockWriter {
   DWORD mostPerCall;  // bytes one write gives at most
 };
 
-/// Readies `writer` in place.
-void OpenBlockWriter(BlockWriter& writer, HANDLE handle, BlockCalls calls = SystemBlockCalls());
+/// Writes to `handle`.
+BlockWriter OpenBlockWriter(HANDLE handle, BlockCalls calls = SystemBlockCalls());
 
 /// Writes all `size` bytes as they are; false once a write cannot be done whole.
 bool WriteAll(BlockWriter& writer, const char* bytes, std::size_t size);

@@ -4,9 +4,8 @@
 #include "block_streams.h"
 
 Streams OpenStandardStreams() {
-  // Lives as long as the program; its blocks are untouched until used.
-  static BlockStreams blocks;
-  blocks.input = OpenBlockReader(GetStdHandle(STD_INPUT_HANDLE));
-  OpenBlockWriter(blocks.output, GetStdHandle(STD_OUTPUT_HANDLE));
+  // Lives as long as the program.
+  static BlockStreams blocks{OpenBlockReader(GetStdHandle(STD_INPUT_HANDLE)),
+                             OpenBlockWriter(GetStdHandle(STD_OUTPUT_HANDLE))};
   return StreamsOf(blocks);
 }
