@@ -134,16 +134,28 @@ inline EightStretches operator|(EightStretches a, EightStretches b) {
 inline EightStretches& operator&=(EightStretches& a, EightStretches b) { return a = a & b; }
 inline EightStretches& operator|=(EightStretches& a, EightStretches b) { return a = a | b; }
 
-// Each lane's sum, then the carries: a lane takes one in from the lane below if that lane
-// carried out of its sum, or was all ones and took one in itself, which adding the
-// all-ones lanes to the carries out, shifted up a lane, works out for all eight at once
-// (`carry` is lane 0's).
+// Each lane's sum, then the carries, in vectors: a lane takes one in from the lane below
+// if that lane carried out of its sum (`carry` into lane 0), a shift of the carries out
+// up a lane. A lane whose sum is all ones would pass on a one it takes in: there (a run of
+// 64 bytes, rare in numbers) the carries are worked out as masks, a lane taking one in
+// if the lane below carried out or was all ones and took one in itself, which adding the
+// all-ones lanes to the carries out, shifted up a lane, works out for all eight at once.
 inline EightStretches Add(EightStretches a, EightStretches b, stretch_rules::Mask carry) {
   const __m512i sums = _mm512_add_epi64(a.lanes, b.lanes);
-  const unsigned carriedOut = _mm512_cmplt_epu64_mask(sums, a.lanes);
-  const unsigned allOnes = _mm512_cmpeq_epi64_mask(sums, _mm512_set1_epi64(-1));
-  const unsigned takeOne = ((carriedOut << 1 | static_cast<unsigned>(carry)) + allOnes) ^ allOnes;
-  return {_mm512_mask_sub_epi64(sums, static_cast<__mmask8>(takeOne), sums, _mm512_set1_epi64(-1))};
+  const __mmask8 allOnes = _mm512_cmpeq_epi64_mask(sums, _mm512_set1_epi64(-1));
+  if (allOnes != 0) [[unlikely]] {
+    const unsigned carriedOut = _mm512_cmplt_epu64_mask(sums, a.lanes);
+    const unsigned takeOne = ((carriedOut << 1 | static_cast<unsigned>(carry)) + allOnes) ^ allOnes;
+    return {
+        _mm512_mask_sub_epi64(sums, static_cast<__mmask8>(takeOne), sums, _mm512_set1_epi64(-1))};
+  }
+  // A sum carries out where its top bit has a and b both set, or either set and the sum's
+  // clear (0xD4: a and b, or a or b and not the sum).
+  const __m512i carriedOut =
+      _mm512_srli_epi64(_mm512_ternarylogic_epi64(a.lanes, b.lanes, sums, 0xD4), 63);
+  const __m512i takeOne =
+      _mm512_alignr_epi64(carriedOut, _mm512_set1_epi64(static_cast<long long>(carry)), 7);
+  return {_mm512_add_epi64(sums, takeOne)};
 }
 
 // Each lane shifted up a bit, the lane below's last bit coming in (`bitIn` into lane 0).
