@@ -312,27 +312,37 @@ template <typename = void>
   state.Into(counter);
 }
 
-// Marks a group of stretches in a row at once, from `bytes` into `marked`, as one mask of
-// the kernel's `Wide` type, a lane of 64 bits for each: the kernel gives the rules' Add,
-// ShiftUp, ShiftDown, LastBit and Any for it (stretch_rules.h), and
-//   void SetLane(Wide& wide, std::size_t i, Mask mask)
-//                                                lane i of `wide` set to `mask`;
+// A group of stretches in a row is marked at once, as one mask of the kernel's `Wide`
+// type, a lane of 64 bits for each: the kernel gives the rules' Add, ShiftUp, ShiftDown,
+// LastBit and Any for it (stretch_rules.h), and
+//   Wide FromLanes(const Mask* lanes)            a mask of the group's lanes;
 //   void ToLanes(const Wide& wide, Mask* lanes)  its lanes;
 //   void WriteMarked(const stretch_rules::BasicStretchMarks<Wide>& marks,
 //                    std::uint64_t reopened, MarkedStretch* marked)
 //                                                the group's marks as each stretch's,
 //                                                `reopened` the first's.
 template <typename Wide>
-[[gnu::always_inline]] inline void MarkGroup(MarkState& state, const char* bytes,
-                                             MarkedStretch* marked) {
+using GroupMasks = stretch_rules::BasicStretchMasks<Wide>;
+
+// Classifies the group of stretches from `bytes`.
+template <typename Wide>
+[[gnu::always_inline]] inline GroupMasks<Wide> ClassifyGroup(const char* bytes) {
   constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
-  stretch_rules::BasicStretchMasks<Wide> group{};
+  Mask ends[kGroup], zeros[kGroup], points[kGroup];
   for (std::size_t i = 0; i < kGroup; ++i) {
     const StretchMasks stretch = Classify(bytes + i * kStretchBytes);
-    SetLane(group.ends, i, stretch.ends);
-    SetLane(group.zeros, i, stretch.zeros);
-    SetLane(group.points, i, stretch.points);
+    ends[i] = stretch.ends;
+    zeros[i] = stretch.zeros;
+    points[i] = stretch.points;
   }
+  return {FromLanes(ends), FromLanes(zeros), FromLanes(points)};
+}
+
+// Marks a classified group of stretches into `marked`.
+template <typename Wide>
+[[gnu::always_inline]] inline void MarkGroup(MarkState& state, const GroupMasks<Wide>& group,
+                                             MarkedStretch* marked) {
+  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   // The first stretch with a byte that is not a zero says whether zeros left open count.
   std::uint64_t reopened = 0;
   if (state.openZeros != 0) [[unlikely]] {
@@ -358,17 +368,26 @@ template <typename Wide>
   }
 }
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, a group of
-// them at a time as one mask of the kernel's `Wide` type, the rest one at a time: for a
-// kernel's own MarkBatch.
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, a group at a
+// time, the rest one at a time: for a kernel's own MarkBatch. Each group is classified
+// before the group ahead of it is marked: the marking waits on its own steps one after
+// another, and the next group's classification, which waits on nothing of it, is then
+// already at hand for the processor to work on meanwhile.
 template <typename Wide>
 [[gnu::noinline]] inline void MarkInGroups(TextCounter& counter, const char* bytes,
                                            std::size_t stretches, MarkedStretch* batch) {
   constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   MarkState state(counter);
   std::size_t i = 0;
-  for (; stretches - i >= kGroup; i += kGroup) {
-    MarkGroup<Wide>(state, bytes + i * kStretchBytes, batch + i);
+  if (stretches >= kGroup) {
+    GroupMasks<Wide> group = ClassifyGroup<Wide>(bytes);
+    for (; stretches - i >= 2 * kGroup; i += kGroup) {
+      const GroupMasks<Wide> next = ClassifyGroup<Wide>(bytes + (i + kGroup) * kStretchBytes);
+      MarkGroup<Wide>(state, group, batch + i);
+      group = next;
+    }
+    MarkGroup<Wide>(state, group, batch + i);
+    i += kGroup;
   }
   MarkEach(state, bytes + i * kStretchBytes, stretches - i, batch + i);
   state.Into(counter);

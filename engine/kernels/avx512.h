@@ -40,6 +40,16 @@ inline Flags InRange(const Lane& lane, char low, char high) {
                                 _mm512_set1_epi8(static_cast<char>(high - low)));
 }
 
+// Whitespace in two instructions, as in the avx2 kernel: each byte's low four bits pick
+// from a table the one whitespace byte with those low bits, and a byte is whitespace where
+// it equals what it picked. (The table is repeated in each 16 bytes, which the shuffle
+// picks within.)
+inline Flags Whitespace(const Lane& lane) {
+  const __m512i table = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
+  return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, lane), lane);
+}
+
 inline std::uint64_t Bits(Flags flags) { return flags; }
 
 inline std::size_t BitsSet(std::uint64_t bits) {
@@ -185,9 +195,11 @@ inline stretch_rules::Mask LastBit(EightStretches bits) {
 
 inline bool Any(EightStretches bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
 
-inline void SetLane(EightStretches& wide, std::size_t i, stretch_rules::Mask mask) {
-  wide.lanes = _mm512_mask_set1_epi64(wide.lanes, static_cast<__mmask8>(1U << i),
-                                      static_cast<long long>(mask));
+// The lanes from eight masks: built in registers (vmovq, vpinsrq, vinserti), where a load of
+// the masks just stored would wait for the stores to land.
+inline EightStretches FromLanes(const stretch_rules::Mask* lanes) {
+  const auto lane = [&](std::size_t i) { return static_cast<long long>(lanes[i]); };
+  return {_mm512_set_epi64(lane(7), lane(6), lane(5), lane(4), lane(3), lane(2), lane(1), lane(0))};
 }
 
 inline void ToLanes(const EightStretches& wide, stretch_rules::Mask* lanes) {
