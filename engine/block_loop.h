@@ -293,11 +293,27 @@ template <typename Sink>
 }
 
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch`, one at a time.
+// A kernel of vectors classifies each stretch before the one ahead of it is marked: the
+// marking waits on its own steps one after another, and the next stretch's classification,
+// which waits on nothing of it, is then already at hand for the processor to work on
+// meanwhile. (A kernel of words spends its time classifying, and would only run short of
+// registers for it.)
 [[gnu::always_inline]] inline void MarkEach(MarkState& state, const char* bytes,
                                             std::size_t stretches, MarkedStretch* batch) {
-  for (MarkedStretch* const end = batch + stretches; batch != end;
-       ++batch, bytes += kStretchBytes) {
-    MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
+  if constexpr (kLaneBytes < 16) {
+    for (MarkedStretch* const end = batch + stretches; batch != end;
+         ++batch, bytes += kStretchBytes) {
+      MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
+    }
+  } else if (stretches != 0) {
+    StretchMasks stretch = Classify(bytes);
+    for (MarkedStretch* const last = batch + stretches - 1; batch != last; ++batch) {
+      bytes += kStretchBytes;
+      const StretchMasks next = Classify(bytes);
+      MarkStretch(stretch, kStretchBytes, state, *batch);
+      stretch = next;
+    }
+    MarkStretch(stretch, kStretchBytes, state, *batch);
   }
 }
 
