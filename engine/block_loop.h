@@ -131,7 +131,8 @@ inline Mask ThroughFirst(Mask bits) { return bits ^ (bits - 1); }
 
 // How many stretches are marked before their tokens are counted: few enough that their
 // marks stay at hand, enough that each step runs long with its own values in registers.
-inline constexpr std::size_t kBatchStretches = 32;
+// (A piece of the program's is 4 KiB, one batch.)
+inline constexpr std::size_t kBatchStretches = 64;
 
 // How many tokens are listed from each stretch whether it has them or not: as many as a
 // stretch of numbers almost always has. A loop over each stretch's own tokens would leave
