@@ -51,32 +51,52 @@ struct Answers {
   }
 };
 
-// Whether the block, with what is kept before it, may hold the stop word: whether its
-// least likely letter in a number is there. Most blocks have none, and their tokens are
-// answered with no look at those that count as many figures as the stop word.
-bool MayHoldStopWord(const Reader& reader) {
+// Whether the tokens that end in the `size` bytes of the block from `at` may be the stop
+// word: whether its least likely letter in a number is there, or in the bytes before
+// them that such a token may begin with. Most pieces have none, and their tokens are
+// answered with no look at those that count as many figures as the stop word. (A piece
+// is looked at just before it is counted, while its bytes are at hand.)
+bool MayHoldStopWord(const Reader& reader, std::size_t at, std::size_t size) {
   constexpr char kLetter = kStopWord[1];
-  return FindByte(reader.block, reader.size, kLetter) != reader.size ||
-         FindByte(reader.before, kBytesKept, kLetter) != kBytesKept;
+  // Each piece but the first is preceded by a whole one of the block's.
+  const char* const before = at == 0 ? reader.before : reader.block + at - kBytesKept;
+  return FindByte(reader.block + at, size, kLetter) != size ||
+         FindByte(before, kBytesKept, kLetter) != kBytesKept;
+}
+
+// Counts a piece of the block and writes its answers: how much of it was counted, all of
+// it but at a NUL byte, and whether it ended at the stop word.
+template <bool kMayStop>
+[[gnu::always_inline]] inline Counted<Answers<kMayStop>> AnswerPiece(TextCounter& counter,
+                                                                     const Reader& reader,
+                                                                     Writer& writer, std::size_t at,
+                                                                     std::size_t size) {
+  const Counted<Answers<kMayStop>> counted =
+      CountPiece(counter, reader.block + at, size,
+                 Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader, counter.kernel});
+  Wrote(writer, counted.sink.next);
+  return counted;
 }
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output
 // block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
 // at a NUL byte. The pieces are small, so that the output block is written out nearly
 // full: fewer writes.
-template <bool kMayStop>
 bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
   constexpr std::size_t kPieceBytes = kOutputBlockBytes / 16;
-  static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes);
+  static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes && kPieceBytes >= kBytesKept);
   for (taken = 0; taken < reader.size;) {
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);
-    const Counted<Answers<kMayStop>> counted =
-        CountPiece(counter, reader.block + taken, size,
-                   Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader, counter.kernel});
-    Wrote(writer, counted.sink.next);
-    taken += counted.taken;
-    if (counted.sink.stopped) return true;
-    if (counted.taken < size) break;
+    std::size_t counted = 0;
+    if (MayHoldStopWord(reader, taken, size)) {
+      const auto piece = AnswerPiece<true>(counter, reader, writer, taken, size);
+      if (piece.sink.stopped) return true;
+      counted = piece.taken;
+    } else {
+      counted = AnswerPiece<false>(counter, reader, writer, taken, size).taken;
+    }
+    taken += counted;
+    if (counted < size) break;
   }
   return false;
 }
@@ -116,10 +136,7 @@ int RunPromptLoop(const Streams& streams, std::size_t kernel) {
       break;
     }
     std::size_t taken = 0;
-    if (MayHoldStopWord(*reader) ? AnswerBlock<true>(counter, *reader, *writer, taken)
-                                 : AnswerBlock<false>(counter, *reader, *writer, taken)) {
-      break;
-    }
+    if (AnswerBlock(counter, *reader, *writer, taken)) break;
     if (taken < size) {
       status = kStatusNulByte;
       break;

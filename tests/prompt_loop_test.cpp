@@ -165,6 +165,20 @@ TEST_P(PromptLoop, TokensAcrossReadsAreCountedWhole) {
   }
 }
 
+TEST_P(PromptLoop, TheStopWordIsFoundAcrossThePiecesOfABlock) {
+  // A block read whole is counted in pieces of a power of two bytes: the stop word at
+  // each place around each such boundary, after spaces, so that it is the first token,
+  // and a token after it that must not be answered.
+  for (std::size_t boundary = 512; boundary <= 32768; boundary *= 2) {
+    for (std::size_t spaces = boundary - 6; spaces <= boundary + 1; ++spaces) {
+      SCOPED_TRACE("the stop word after " + std::to_string(spaces) + " spaces");
+      const Outcome run = RunOn(std::string(spaces, ' ') + "exit 5\n");
+      EXPECT_EQ(run.output, Transcript({}));
+      EXPECT_EQ(run.status, kStatusDone);
+    }
+  }
+}
+
 TEST_P(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {
   std::vector<std::string> seenAtEachWait;
   FakeStreams streams("1\n25 305\nexit\n", 2);
