@@ -293,12 +293,27 @@ template <typename Sink>
   return true;
 }
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, one at a time.
-// A kernel of vectors classifies each stretch before the one ahead of it is marked: the
-// marking waits on its own steps one after another, and the next stretch's classification,
-// which waits on nothing of it, is then already at hand for the processor to work on
-// meanwhile. (A kernel of words spends its time classifying, and would only run short of
-// registers for it.)
+// Classifies and marks `count` of something (stretches, or groups of them) in turn, each
+// classified before the one ahead of it is marked: the marking waits on its own steps one
+// after another, and the next classification, which waits on nothing of it, is then
+// already at hand for the processor to work on meanwhile. (Its callers' steps are lambdas
+// always inlined, which GCC's attribute says of a lambda where the standard's cannot.)
+template <typename ClassifyNext, typename MarkNext>
+[[gnu::always_inline]] inline void ClassifyAhead(std::size_t count, ClassifyNext classifyNext,
+                                                 MarkNext markNext) {
+  if (count == 0) return;
+  auto classified = classifyNext();
+  while (--count != 0) {
+    const auto next = classifyNext();
+    markNext(classified);
+    classified = next;
+  }
+  markNext(classified);
+}
+
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, one at a time:
+// a kernel of vectors each ahead of its marking. (A kernel of words spends its time
+// classifying, and would only run short of registers for it.)
 [[gnu::always_inline]] inline void MarkEach(MarkState& state, const char* bytes,
                                             std::size_t stretches, MarkedStretch* batch) {
   if constexpr (kLaneBytes < 16) {
@@ -306,15 +321,17 @@ template <typename Sink>
          ++batch, bytes += kStretchBytes) {
       MarkStretch(Classify(bytes), kStretchBytes, state, *batch);
     }
-  } else if (stretches != 0) {
-    StretchMasks stretch = Classify(bytes);
-    for (MarkedStretch* const last = batch + stretches - 1; batch != last; ++batch) {
-      bytes += kStretchBytes;
-      const StretchMasks next = Classify(bytes);
-      MarkStretch(stretch, kStretchBytes, state, *batch);
-      stretch = next;
-    }
-    MarkStretch(stretch, kStretchBytes, state, *batch);
+  } else {
+    ClassifyAhead(
+        stretches,
+        [&]() __attribute__((always_inline)) {
+          const StretchMasks stretch = Classify(bytes);
+          bytes += kStretchBytes;
+          return stretch;
+        },
+        [&](const StretchMasks& stretch) __attribute__((always_inline)) {
+          MarkStretch(stretch, kStretchBytes, state, *batch++);
+        });
   }
 }
 
@@ -386,27 +403,27 @@ template <typename Wide>
 }
 
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch`, a group at a
-// time, the rest one at a time: for a kernel's own MarkBatch. Each group is classified
-// before the group ahead of it is marked: the marking waits on its own steps one after
-// another, and the next group's classification, which waits on nothing of it, is then
-// already at hand for the processor to work on meanwhile.
+// time, each ahead of its marking, the rest one at a time: for a kernel's own MarkBatch.
 template <typename Wide>
 [[gnu::noinline]] inline void MarkInGroups(TextCounter& counter, const char* bytes,
                                            std::size_t stretches, MarkedStretch* batch) {
   constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   MarkState state(counter);
-  std::size_t i = 0;
-  if (stretches >= kGroup) {
-    GroupMasks<Wide> group = ClassifyGroup<Wide>(bytes);
-    for (; stretches - i >= 2 * kGroup; i += kGroup) {
-      const GroupMasks<Wide> next = ClassifyGroup<Wide>(bytes + (i + kGroup) * kStretchBytes);
-      MarkGroup<Wide>(state, group, batch + i);
-      group = next;
-    }
-    MarkGroup<Wide>(state, group, batch + i);
-    i += kGroup;
-  }
-  MarkEach(state, bytes + i * kStretchBytes, stretches - i, batch + i);
+  const std::size_t grouped = stretches - stretches % kGroup;
+  const char* groupBytes = bytes;
+  MarkedStretch* groupMarked = batch;
+  ClassifyAhead(
+      grouped / kGroup,
+      [&]() __attribute__((always_inline)) {
+        const GroupMasks<Wide> masks = ClassifyGroup<Wide>(groupBytes);
+        groupBytes += kGroup * kStretchBytes;
+        return masks;
+      },
+      [&](const GroupMasks<Wide>& masks) __attribute__((always_inline)) {
+        MarkGroup<Wide>(state, masks, groupMarked);
+        groupMarked += kGroup;
+      });
+  MarkEach(state, groupBytes, stretches - grouped, groupMarked);
   state.Into(counter);
 }
 
