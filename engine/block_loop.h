@@ -26,12 +26,14 @@ using stretch_rules::StretchMasks;
 // kernel's own, a function of the same name given before this is included, is chosen over
 // this one.
 template <typename = void>
-[[gnu::always_inline]] inline Flags Whitespace(const Lane& lane) {
+[[gnu::always_inline]] constexpr Flags Whitespace(const Lane& lane) {
   return Equal(lane, ' ') | InRange(lane, '\t', '\r');
 }
 
 // The whitespace, zeros and points of a stretch. Always inlined: left to itself, the
-// compiler calls it once a stretch for some kernels.
+// compiler calls it once a stretch for some kernels. A kernel's own, a function of the
+// same name given before this is included, is chosen over this one.
+template <typename = void>
 [[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
   static_assert(kStretchBytes % kLaneBytes == 0);
   StretchMasks stretch{0, 0, 0};

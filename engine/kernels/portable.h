@@ -1,8 +1,9 @@
 #pragma once
 
-// The portable kernel: a stretch as eight words, classified in ordinary integer
-// arithmetic, for any processor. It is built everywhere, and the others are tested
+// The portable kernel: a stretch as eight words, in ordinary integer arithmetic and a few
+// small tables, for any processor. It is built everywhere, and the others are tested
 // against the plain rules as it is.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -26,30 +27,32 @@ struct Lane {
 // A flag is the top bit of its byte.
 using Flags = Word;
 
+constexpr Lane FromWord(Word word) { return {word & kLowBits, ~word & kTopBits}; }
+
 inline Lane Load(const char* bytes) {
   Word word;
   std::memcpy(&word, bytes, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return {word & kLowBits, ~word & kTopBits};
+  return FromWord(word);
 }
 
 // Each sum stays within its byte (seven bits and at most 0x7F), so that every flag is
 // exact: a byte of seven bits is `byte` when it and `byte` differ in nothing, which
 // adding 0x7F leaves below 0x80.
-inline Flags Equal(const Lane& lane, char byte) {
+constexpr Flags Equal(const Lane& lane, char byte) {
   return ~((lane.low ^ kEachByte * static_cast<unsigned char>(byte)) + kLowBits) & lane.ascii;
 }
 
 // A byte of seven bits is from `low` to `high` when adding 0x80 - low reaches 0x80 and
 // adding 0x80 - high - 1 does not.
-inline Flags InRange(const Lane& lane, char low, char high) {
+constexpr Flags InRange(const Lane& lane, char low, char high) {
   return (lane.low + kEachByte * static_cast<unsigned char>(0x80 - low)) &
          ~(lane.low + kEachByte * static_cast<unsigned char>(0x80 - high - 1)) & lane.ascii;
 }
 
 // The product moves the top bit of each byte into one of eight bits, byte i's into bit
 // 56 + i, and no two of them collide.
-inline std::uint64_t Bits(Flags flags) { return flags * 0x0002040810204081 >> 56; }
+constexpr std::uint64_t Bits(Flags flags) { return flags * 0x0002040810204081 >> 56; }
 
 // Where the processor may have no instruction for it, the library's count would be a
 // call: the count in plain arithmetic is inline.
@@ -64,6 +67,106 @@ inline std::size_t BitsSet(std::uint64_t bits) {
 // A whole number's trailing zeros are found by the rules' own shifts.
 using stretch_rules::RunsBackFrom;
 
+// Its own classification and listing of a stretch's counts, below, chosen over the block
+// loop's: comparing words takes some thirty operations a word, and a count of bits in
+// plain arithmetic a dozen.
+[[gnu::always_inline]] inline stretch_rules::StretchMasks Classify(const char* bytes);
+[[gnu::always_inline]] inline std::uint64_t ListCounts(stretch_rules::Mask significant,
+                                                       stretch_rules::Mask ends,
+                                                       std::int32_t* counts);
+
 #include "block_loop.h"
+
+// What each byte value is, as the comparisons above find it in a word of it (whitespace
+// as the block loop's Whitespace): bit 0 whitespace, bit 1 a zero, bit 2 a point.
+constexpr unsigned ClassesOf(unsigned char byte) {
+  const Lane lane = FromWord(kEachByte * byte);
+  return (Bits(Whitespace(lane)) & 1) | (Bits(Equal(lane, '0')) & 1) << 1 |
+         (Bits(Equal(lane, '.')) & 1) << 2;
+}
+
+// For each place in a word of eight bytes and each byte value, the byte's classes in the
+// bits of that place: bit `place` if it is whitespace, 8 + `place` a zero, 16 + `place` a
+// point. A word's classes are then those of its eight bytes or-ed.
+inline constexpr auto kClassesAt = [] {
+  std::array<std::array<std::uint32_t, 256>, 8> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned classes = ClassesOf(static_cast<unsigned char>(byte));
+    const std::uint32_t inPlaceZero =
+        (classes & 1) | (classes >> 1 & 1) << 8 | (classes >> 2) << 16;
+    for (unsigned place = 0; place < 8; ++place) table[place][byte] = inPlaceZero << place;
+  }
+  return table;
+}();
+
+// Each byte's classes looked up: two operations a byte (its load, and its classes or-ed
+// in), and a few a word to put them in the masks.
+[[gnu::always_inline]] inline StretchMasks Classify(const char* bytes) {
+  StretchMasks stretch{0, 0, 0};
+#pragma GCC unroll 8
+  for (std::size_t at = 0; at < kStretchBytes; at += 8) {
+    std::uint32_t classes = 0;
+    for (std::size_t place = 0; place < 8; ++place) {
+      classes |= kClassesAt[place][static_cast<unsigned char>(bytes[at + place])];
+    }
+    stretch.ends |= Mask{classes & 0xFF} << at;
+    stretch.zeros |= Mask{classes >> 8 & 0xFF} << at;
+    stretch.points |= Mask{classes >> 16} << at;
+  }
+  return stretch;
+}
+
+// For each byte value: how many of its bits are set up to each one of them, that one
+// included, in the byte of the same place in a word's memory (the first bit's count in
+// the word's first byte); and how many it has, in every byte of a word.
+struct BitsUpTo {
+  std::array<Word, 256> each;
+  std::array<Word, 256> all;
+};
+inline constexpr BitsUpTo kBitsUpTo = [] {
+  BitsUpTo table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      const auto upTo = static_cast<Word>(std::popcount(byte & ((2u << bit) - 1)));
+      const unsigned place = std::endian::native == std::endian::little ? bit : 7 - bit;
+      table.each[byte] |= upTo << 8 * place;
+    }
+    table.all[byte] = static_cast<Word>(std::popcount(byte)) * kEachByte;
+  }
+  return table;
+}();
+
+// The stretch's running count of significant bytes, one byte for each of its bytes, is
+// made a word at a time from the tables: each token's count is then the running count at
+// its end (which is whitespace, never significant) less the one at the end before, a load
+// and a subtraction.
+// The last byte stands as an end after the last one: the running count there is all the
+// stretch's significant bytes, so that the slot after the last end gets those after it,
+// and the slots after that none. It lists as many slots as the block loop's own.
+[[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
+                                                       std::int32_t* counts) {
+  const auto endsHere = static_cast<unsigned>(BitsSet(ends));
+  alignas(8) std::uint8_t runningCount[kStretchBytes];
+  Word before = 0;  // the count in the words before, in each byte
+  for (std::size_t at = 0; at < kStretchBytes; at += 8) {
+    const auto byte = static_cast<std::uint8_t>(significant >> at);
+    const Word running = kBitsUpTo.each[byte] + before;
+    std::memcpy(runningCount + at, &running, sizeof running);
+    before += kBitsUpTo.all[byte];
+  }
+  constexpr Mask kLastByte = Mask{1} << (kStretchBytes - 1);
+  std::uint32_t counted = 0;
+  const auto list = [&](unsigned slot) {
+    const std::uint32_t through = runningCount[std::countr_zero(ends | kLastByte)];
+    counts[slot] = static_cast<std::int32_t>(through - counted);
+    counted = through;
+    ends &= ends - 1;
+  };
+  for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
+  unsigned slot = kListedTokens;
+  while (ends != 0) [[unlikely]] list(slot++);
+  counts[slot] = static_cast<std::int32_t>(runningCount[kStretchBytes - 1] - counted);
+  return static_cast<std::uint32_t>(counts[endsHere]);
+}
 
 }  // namespace portable
