@@ -173,6 +173,41 @@ template <typename = void>
   return static_cast<std::uint32_t>(counts[endsHere]);
 }
 
+// The same, for a kernel that counts bits in plain arithmetic, a dozen operations a count,
+// and calls this from its own ListCounts: the stretch's running count of significant
+// bytes, one byte for each of its bytes, is made a word at a time from a table, and each
+// token's count is the running count at its end (which is whitespace, never significant)
+// less the one at the end before, a load and a subtraction. The last byte stands as an
+// end after the last one: the running count there is all the stretch's significant
+// bytes, so that the slot after the last end gets those after it, and the slots after
+// that none. It lists as many slots as the one above.
+[[gnu::always_inline]] inline std::uint64_t ListCountsByRunningCount(Mask significant, Mask ends,
+                                                                     std::int32_t* counts) {
+  using stretch_rules::kBitsUpTo;
+  const auto endsHere = static_cast<unsigned>(BitsSet(ends));
+  alignas(8) std::uint8_t runningCount[kStretchBytes];
+  std::uint64_t before = 0;  // the count in the words before, in each byte
+  for (std::size_t at = 0; at < kStretchBytes; at += 8) {
+    const auto byte = static_cast<std::uint8_t>(significant >> at);
+    const std::uint64_t running = kBitsUpTo.each[byte] + before;
+    std::memcpy(runningCount + at, &running, sizeof running);
+    before += kBitsUpTo.all[byte];
+  }
+  constexpr Mask kLastByte = Mask{1} << (kStretchBytes - 1);
+  std::uint32_t counted = 0;
+  const auto list = [&](unsigned slot) {
+    const std::uint32_t through = runningCount[std::countr_zero(ends | kLastByte)];
+    counts[slot] = static_cast<std::int32_t>(through - counted);
+    counted = through;
+    ends &= ends - 1;
+  };
+  for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
+  unsigned slot = kListedTokens;
+  while (ends != 0) [[unlikely]] list(slot++);
+  counts[slot] = static_cast<std::int32_t>(runningCount[kStretchBytes - 1] - counted);
+  return static_cast<std::uint32_t>(counts[endsHere]);
+}
+
 // The tokens that end in a batch, as its listing leaves them for the sink: the count of
 // each and where its end lies in the batch. A token has at least a figure and its end, so
 // a stretch ends at most 32, and the last stretch's listing may write 33 slots from its

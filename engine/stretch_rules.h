@@ -8,6 +8,7 @@
 // by doubling shifts. Nothing here branches on what the bytes hold, but for trailing
 // zeros longer than eight.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,27 @@ inline std::size_t BitsSetInArithmetic(Mask bits) {
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
   return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
 }
+
+/// For each byte value: how many of its bits are set up to each one of them, that one
+/// included, in the byte of the same place in a word's memory (the first bit's count in
+/// the word's first byte); and how many it has, in every byte of a word. For processors
+/// that count bits in plain arithmetic, a running count of a mask's bits at each of them.
+struct BitsUpTo {
+  std::array<std::uint64_t, 256> each;
+  std::array<std::uint64_t, 256> all;
+};
+inline constexpr BitsUpTo kBitsUpTo = [] {
+  BitsUpTo table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      const auto upTo = static_cast<std::uint64_t>(std::popcount(byte & ((2u << bit) - 1)));
+      const unsigned place = std::endian::native == std::endian::little ? bit : 7 - bit;
+      table.each[byte] |= upTo << 8 * place;
+    }
+    table.all[byte] = static_cast<std::uint64_t>(std::popcount(byte)) * 0x0101010101010101;
+  }
+  return table;
+}();
 
 /// The bytes after the last of `ends`, every byte when there is none.
 inline Mask AfterLast(Mask ends) {

@@ -67,9 +67,9 @@ inline std::size_t BitsSet(std::uint64_t bits) {
 // A whole number's trailing zeros are found by the rules' own shifts.
 using stretch_rules::RunsBackFrom;
 
-// Its own classification and listing of a stretch's counts, below, chosen over the block
-// loop's: comparing words takes some thirty operations a word, and a count of bits in
-// plain arithmetic a dozen.
+// Its own classification of a stretch, below, chosen over the block loop's, which compares
+// words in some thirty operations a word; and the block loop's listing of a stretch's
+// counts for processors that count bits in plain arithmetic, a dozen operations a count.
 [[gnu::always_inline]] inline stretch_rules::StretchMasks Classify(const char* bytes);
 [[gnu::always_inline]] inline std::uint64_t ListCounts(stretch_rules::Mask significant,
                                                        stretch_rules::Mask ends,
@@ -116,57 +116,9 @@ inline constexpr auto kClassesAt = [] {
   return stretch;
 }
 
-// For each byte value: how many of its bits are set up to each one of them, that one
-// included, in the byte of the same place in a word's memory (the first bit's count in
-// the word's first byte); and how many it has, in every byte of a word.
-struct BitsUpTo {
-  std::array<Word, 256> each;
-  std::array<Word, 256> all;
-};
-inline constexpr BitsUpTo kBitsUpTo = [] {
-  BitsUpTo table{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    for (unsigned bit = 0; bit < 8; ++bit) {
-      const auto upTo = static_cast<Word>(std::popcount(byte & ((2u << bit) - 1)));
-      const unsigned place = std::endian::native == std::endian::little ? bit : 7 - bit;
-      table.each[byte] |= upTo << 8 * place;
-    }
-    table.all[byte] = static_cast<Word>(std::popcount(byte)) * kEachByte;
-  }
-  return table;
-}();
-
-// The stretch's running count of significant bytes, one byte for each of its bytes, is
-// made a word at a time from the tables: each token's count is then the running count at
-// its end (which is whitespace, never significant) less the one at the end before, a load
-// and a subtraction.
-// The last byte stands as an end after the last one: the running count there is all the
-// stretch's significant bytes, so that the slot after the last end gets those after it,
-// and the slots after that none. It lists as many slots as the block loop's own.
 [[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
                                                        std::int32_t* counts) {
-  const auto endsHere = static_cast<unsigned>(BitsSet(ends));
-  alignas(8) std::uint8_t runningCount[kStretchBytes];
-  Word before = 0;  // the count in the words before, in each byte
-  for (std::size_t at = 0; at < kStretchBytes; at += 8) {
-    const auto byte = static_cast<std::uint8_t>(significant >> at);
-    const Word running = kBitsUpTo.each[byte] + before;
-    std::memcpy(runningCount + at, &running, sizeof running);
-    before += kBitsUpTo.all[byte];
-  }
-  constexpr Mask kLastByte = Mask{1} << (kStretchBytes - 1);
-  std::uint32_t counted = 0;
-  const auto list = [&](unsigned slot) {
-    const std::uint32_t through = runningCount[std::countr_zero(ends | kLastByte)];
-    counts[slot] = static_cast<std::int32_t>(through - counted);
-    counted = through;
-    ends &= ends - 1;
-  };
-  for (unsigned slot = 0; slot < kListedTokens; ++slot) list(slot);
-  unsigned slot = kListedTokens;
-  while (ends != 0) [[unlikely]] list(slot++);
-  counts[slot] = static_cast<std::int32_t>(runningCount[kStretchBytes - 1] - counted);
-  return static_cast<std::uint32_t>(counts[endsHere]);
+  return ListCountsByRunningCount(significant, ends, counts);
 }
 
 }  // namespace portable

@@ -74,10 +74,19 @@ namespace sse2 {
 
 using namespace sse2_stretch;
 
-// Without POPCNT, in plain arithmetic.
+// Without POPCNT, bits are counted in plain arithmetic, and a stretch's counts listed by
+// the block loop's way for that.
 inline std::size_t BitsSet(std::uint64_t bits) { return stretch_rules::BitsSetInArithmetic(bits); }
+[[gnu::always_inline]] inline std::uint64_t ListCounts(stretch_rules::Mask significant,
+                                                       stretch_rules::Mask ends,
+                                                       std::int32_t* counts);
 
 #include "block_loop.h"
+
+[[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
+                                                       std::int32_t* counts) {
+  return ListCountsByRunningCount(significant, ends, counts);
+}
 
 }  // namespace sse2
 VELMORA_TARGET_REGION_END
