@@ -76,6 +76,29 @@ inline std::size_t FindByte(const char* bytes, std::size_t size, char byte) {
   return at;
 }
 
+// Where the first NUL byte lies in the `size` bytes from `bytes`, or `size`: as FindByte
+// does, but sixteen lanes at a time by the least of their bytes, which is 0 where one of
+// them is, one operation a lane where a comparison and an or take two. (A template over
+// the lane, so that a kernel of words, which has no `Least` and leaves the search to
+// FindByte, need not build the other.)
+template <typename SomeLane = Lane>
+inline std::size_t FindNul(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  if constexpr (kLaneBytes >= 16) {
+    constexpr std::size_t kLanesAtOnce = 16;
+    constexpr std::size_t kBytesAtOnce = kLanesAtOnce * kLaneBytes;
+    for (const std::size_t whole = size - size % kBytesAtOnce; at != whole; at += kBytesAtOnce) {
+      SomeLane least = Load(bytes + at);
+#pragma GCC unroll 16
+      for (std::size_t lane = 1; lane < kLanesAtOnce; ++lane) {
+        least = Least(least, Load(bytes + at + lane * kLaneBytes));
+      }
+      if (Bits(Equal(least, '\0')) != 0) break;
+    }
+  }
+  return at + FindByte(bytes + at, size - at, '\0');
+}
+
 // Where the marking stands between two stretches: a part of the counter's state, copied
 // out to where it can be kept in registers.
 struct MarkState {
@@ -514,7 +537,7 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   TextCounter count = counter;
   Sink to = sink;
   // A NUL byte ends the text, and the token before it.
-  const std::size_t text = FindByte(bytes, size, '\0');
+  const std::size_t text = FindNul(bytes, size);
   std::size_t taken = 0;
   if (CountStretches(count, bytes, text, to)) {
     taken = text;
@@ -565,26 +588,25 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
 
 template <TextAfterCount kAfter>
 char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
-  std::size_t at = 0;
-  for (; counts.size() - at >= 8; at += 8) {
-    if (char* const end = WriteEightCounts(counts.data() + at, kAfter, into)) {
+  const std::int32_t* count = counts.data();
+  for (const std::int32_t* const eights = count + counts.size() / 8 * 8; count != eights;
+       count += 8) {
+    if (char* const end = WriteEightCounts(count, kAfter, into)) {
       into = end;
       continue;
     }
     // Eight counts below 64, as almost all are, are written without a look at each
     // one's size: the counts or-ed together, two in a word, have no bit of 64 or above.
     std::uint64_t pairs[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-      std::memcpy(&pairs[i], &counts[at + 2 * i], sizeof pairs[i]);
-    }
+    for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], count + 2 * i, sizeof pairs[i]);
     if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & ~std::uint64_t{0x0000003F0000003F}) == 0) {
-      for (std::size_t i = at; i < at + 8; ++i) {
-        into = WriteShortCount<kAfter>(static_cast<std::uint32_t>(counts[i]), into);
+      for (std::size_t i = 0; i < 8; ++i) {
+        into = WriteShortCount<kAfter>(static_cast<std::uint32_t>(count[i]), into);
       }
       continue;
     }
-    for (std::size_t i = at; i < at + 8; ++i) into = WriteCount<kAfter>(counts[i], into);
+    for (std::size_t i = 0; i < 8; ++i) into = WriteCount<kAfter>(count[i], into);
   }
-  for (; at < counts.size(); ++at) into = WriteCount<kAfter>(counts[at], into);
+  for (; count != counts.data() + counts.size(); ++count) into = WriteCount<kAfter>(*count, into);
   return into;
 }

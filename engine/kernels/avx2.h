@@ -63,6 +63,11 @@ inline Flags operator|(const Flags& a, const Flags& b) {
   return {_mm256_or_si256(a.vectors[0], b.vectors[0]), _mm256_or_si256(a.vectors[1], b.vectors[1])};
 }
 
+// Each byte the lesser of the two, unsigned.
+inline Lane Least(const Lane& a, const Lane& b) {
+  return {_mm256_min_epu8(a.vectors[0], b.vectors[0]), _mm256_min_epu8(a.vectors[1], b.vectors[1])};
+}
+
 inline std::uint64_t Bits(const Flags& flags) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[0]))} |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[1]))} << 32;

@@ -40,6 +40,9 @@ inline Flags InRange(const Lane& lane, char low, char high) {
                                 _mm512_set1_epi8(static_cast<char>(high - low)));
 }
 
+// Each byte the lesser of the two, unsigned.
+inline Lane Least(const Lane& a, const Lane& b) { return _mm512_min_epu8(a, b); }
+
 // Whitespace in two instructions, as in the avx2 kernel: each byte's low four bits pick
 // from a table the one whitespace byte with those low bits, and a byte is whitespace where
 // it equals what it picked. (The table is repeated in each 16 bytes, which the shuffle

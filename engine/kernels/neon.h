@@ -53,6 +53,13 @@ inline Flags operator|(const Flags& a, const Flags& b) {
   return flags;
 }
 
+// Each byte the lesser of the two.
+inline Lane Least(const Lane& a, const Lane& b) {
+  Lane least;
+  for (int i = 0; i < 4; ++i) least.vectors[i] = vminq_u8(a.vectors[i], b.vectors[i]);
+  return least;
+}
+
 // NEON has no instruction that gathers one bit of each byte. Each flag keeps the bit of
 // its place among eight bytes, and three rounds of pairwise sums add the eight places of
 // each run of eight bytes into one byte: byte i's flag lands in bit i of the low half.

@@ -53,6 +53,13 @@ inline Flags operator|(const Flags& a, const Flags& b) {
   return flags;
 }
 
+// Each byte the lesser of the two, unsigned.
+inline Lane Least(const Lane& a, const Lane& b) {
+  Lane least;
+  for (int i = 0; i < 4; ++i) least.vectors[i] = wasm_u8x16_min(a.vectors[i], b.vectors[i]);
+  return least;
+}
+
 inline std::uint64_t Bits(const Flags& flags) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i)
