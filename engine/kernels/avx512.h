@@ -61,45 +61,45 @@ inline std::size_t BitsSet(std::uint64_t bits) {
 
 using avx2_bmi2::RunsBackFrom;
 
+// The bytes of `bytes` that `kept` marks, in order, then zeros. The processor's compress
+// waits for what its register held before, even where it zeroes the rest (Zen 5's does):
+// its register is one cleared just before, which waits for nothing. Left to itself, the
+// compiler may give it the last stretch's counts, and each stretch's listing then waits
+// for the one before (a quarter more of the program's time).
+inline __m512i CompressBytes(std::uint64_t kept, __m512i bytes) {
+  __m512i into = _mm512_setzero_si512();
+  asm("" : "+v"(into));  // so that the compiler cannot make it the compress's own zeroing
+  return _mm512_mask_compress_epi8(into, kept, bytes);
+}
+
 // How many of `significant` lie between each of `ends` and the end before it, for all
-// ends at once: byte i of a vector is the number of significant bytes up to byte i
-// (within its eight bytes by a running sum, then plus those of the eights before it);
-// the bytes at the ends are gathered in order, and each less the one before is a count.
-// (An end is whitespace and never significant: its sum is that of the bytes before it.)
-// Writes 32 counts whatever the ends.
+// ends at once: PEXT gathers the ends and the significant bytes in order into the low
+// bits of a word, as avx2_bmi2's listing does, each end a one and each significant byte
+// a zero (an end is whitespace and never significant), so that each count is the number
+// of zeros between a one and the one before it: the place of each one, the places
+// gathered in order by a compress, less the place just past the one before (0 before the
+// first). Writes 32 counts whatever the ends.
 inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
                                 std::int32_t* counts) {
-  // One for each significant byte, summed along each eight bytes.
-  __m512i upTo = _mm512_maskz_set1_epi8(significant, 1);
-  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 8));
-  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 16));
-  upTo = _mm512_add_epi8(upTo, _mm512_slli_epi64(upTo, 32));
-  // Eight k's significant bytes before it: the bits of `significant` below bit 8k,
-  // counted in eight k's low byte, then copied to each of its bytes.
-  const __m512i below =
-      _mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(significant)),
-                       _mm512_set_epi64(0x00FFFFFFFFFFFFFF, 0x0000FFFFFFFFFFFF, 0x000000FFFFFFFFFF,
-                                        0x00000000FFFFFFFF, 0x0000000000FFFFFF, 0x000000000000FFFF,
-                                        0x00000000000000FF, 0));
-  const __m512i lowBytes = _mm512_set_epi8(
-      56, 56, 56, 56, 56, 56, 56, 56, 48, 48, 48, 48, 48, 48, 48, 48, 40, 40, 40, 40, 40, 40, 40,
-      40, 32, 32, 32, 32, 32, 32, 32, 32, 24, 24, 24, 24, 24, 24, 24, 24, 16, 16, 16, 16, 16, 16,
-      16, 16, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0);
-  upTo = _mm512_add_epi8(upTo, _mm512_permutexvar_epi8(lowBytes, _mm512_popcnt_epi64(below)));
-  // At each end in turn, and the one before it (0 before the first).
-  const __m512i atEnds = _mm512_maskz_compress_epi8(ends, upTo);
-  const __m512i previous = _mm512_maskz_permutexvar_epi8(
+  const __m512i places = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i atEnds = CompressBytes(_pext_u64(ends, significant | ends), places);
+  // Each end's place and one, moved up a byte: past the end before.
+  const __m512i pastPrevious = _mm512_maskz_permutexvar_epi8(
       ~std::uint64_t{1},
       _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
                       43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25,
                       24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
                       3, 2, 1, 0, 0),
-      atEnds);
-  const __m512i each = _mm512_sub_epi8(atEnds, previous);
+      _mm512_add_epi8(atEnds, _mm512_set1_epi8(1)));
+  const __m512i each = _mm512_sub_epi8(atEnds, pastPrevious);
   _mm512_storeu_si512(counts, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(each)));
   _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
+
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
 // each text gathered in order by one compress, its tens kept only where it has two
@@ -125,7 +125,7 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   // it has two figures.
   const std::uint64_t kept =
       kEachText * (((std::uint64_t{1} << (after.size + 1)) - 1) << 1) | twoFigures;
-  _mm512_storeu_si512(into, _mm512_maskz_compress_epi8(kept, texts));
+  _mm512_storeu_si512(into, CompressBytes(kept, texts));
   return into + std::popcount(kept);
 }
 
