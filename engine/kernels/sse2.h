@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <cstring>
 
 #include "target_region.h"
 
@@ -75,11 +76,34 @@ inline std::uint64_t Bits(const Flags& flags) {
   return bits;
 }
 
+// Eight counts below 10 written as the block loop's own writes them, in two vectors: a
+// count is 10 or more where adding 6 to it sets a bit above its low four; each below is
+// added to the text of 0, its figure the low byte.
+inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
+  if (after.size != 3) return nullptr;
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts) + 1);
+  const __m128i six = _mm_set1_epi32(6);
+  const __m128i aboveFour = _mm_and_si128(
+      _mm_or_si128(_mm_add_epi32(low, six), _mm_add_epi32(high, six)), _mm_set1_epi32(~15));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(aboveFour, _mm_setzero_si128())) != 0xFFFF) {
+    return nullptr;
+  }
+  const char text[4] = {'0', after.bytes[0], after.bytes[1], after.bytes[2]};
+  std::int32_t zero;
+  std::memcpy(&zero, text, sizeof zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(into), _mm_add_epi32(low, _mm_set1_epi32(zero)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(into) + 1, _mm_add_epi32(high, _mm_set1_epi32(zero)));
+  return into + 32;
+}
+
 }  // namespace sse2_stretch
 
 namespace sse2 {
 
 using namespace sse2_stretch;
+// Chosen over the block loop's own of the same name.
+using sse2_stretch::WriteEightCounts;
 
 // Without POPCNT, bits are counted in plain arithmetic, and a stretch's counts listed by
 // the block loop's way for that.
@@ -102,6 +126,8 @@ VELMORA_TARGET_REGION("sse2,popcnt")
 namespace sse2_popcnt {
 
 using namespace sse2_stretch;
+// Chosen over the block loop's own of the same name.
+using sse2_stretch::WriteEightCounts;
 
 inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(__builtin_popcountll(bits));
