@@ -13,10 +13,12 @@
 //   std::size_t BitsSet(std::uint64_t bits)  how many of `bits` are set;
 //   Mask RunsBackFrom(Mask bits, Mask seeds) the runs of `bits` that end at `seeds`:
 //                                            stretch_rules' own, or a quicker way to
-//                                            them that the processor has.
-// and it may bring its own Whitespace, ListCounts, MarkBatch or WriteEightCounts (below), which is
-// then chosen over the one here. It has no include guard: a file that builds several kernels
-// includes it once for each.
+//                                            them that the processor has;
+//   Lane Least(const Lane&, const Lane&)     each byte the lesser of the two, unsigned
+//                                            (a kernel of vectors only, for FindNul);
+// and it may bring its own Classify, Whitespace, ListCounts, MarkBatch or WriteEightCounts
+// (below), which is then chosen over the one here. It has no include guard: a file that
+// builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
 using stretch_rules::StretchMasks;
