@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <limits>
 
 #include "avx2_bmi2.h"
@@ -100,10 +101,35 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
+// What follows each count in the program's answers (a line end and a prompt): three bytes.
+inline constexpr std::size_t kGatheredAfter = 3;
+
+// For each choice of which of eight counts have two figures, where each byte of their
+// texts, one after another, comes from in eight lanes of eight bytes that each hold a
+// text (its tens in byte 0, its units and the three bytes after it from byte 1): the
+// compress below, for texts of the program's own ending, as a table for a byte shuffle.
+struct GatheredTexts {
+  std::uint8_t from[64];
+};
+inline constexpr auto kGathered = [] {
+  std::array<GatheredTexts, 256> table{};
+  for (unsigned twoFigures = 0; twoFigures < 256; ++twoFigures) {
+    unsigned at = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      for (unsigned byte = (twoFigures >> lane & 1) != 0 ? 0 : 1; byte <= 1 + kGatheredAfter;
+           ++byte) {
+        table[twoFigures].from[at++] = static_cast<std::uint8_t>(8 * lane + byte);
+      }
+    }
+  }
+  return table;
+}();
+
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
 // each text gathered in order by one compress, its tens kept only where it has two
-// figures. Writes 64 bytes whatever the texts.
+// figures, or where `after` is the program's own ending, by a byte shuffle from the table
+// above, which takes the processor less time. Writes 64 bytes whatever the texts.
 inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
   const __m512i count =
       _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts)));
@@ -118,13 +144,17 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   const __m512i units = _mm512_sub_epi64(count, _mm512_mul_epu32(tens, _mm512_set1_epi64(10)));
   const __m512i texts = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(text)),
                                          _mm512_add_epi64(tens, _mm512_slli_epi64(units, 8)));
-  constexpr std::uint64_t kEachText = 0x0101010101010101;
-  const std::uint64_t twoFigures =
-      _pdep_u64(_mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(10)), kEachText);
+  const unsigned twoFigures = _mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(10));
+  if (after.size == kGatheredAfter) {
+    const __m512i from = _mm512_loadu_si512(kGathered[twoFigures].from);
+    _mm512_storeu_si512(into, _mm512_permutexvar_epi8(from, texts));
+    return into + 8 * (1 + kGatheredAfter) + std::popcount(twoFigures);
+  }
   // In each text, its units and `after`, bytes 1 to `after.size + 1`, and its tens where
   // it has two figures.
-  const std::uint64_t kept =
-      kEachText * (((std::uint64_t{1} << (after.size + 1)) - 1) << 1) | twoFigures;
+  constexpr std::uint64_t kEachText = 0x0101010101010101;
+  const std::uint64_t kept = kEachText * (((std::uint64_t{1} << (after.size + 1)) - 1) << 1) |
+                             _pdep_u64(twoFigures, kEachText);
   _mm512_storeu_si512(into, CompressBytes(kept, texts));
   return into + std::popcount(kept);
 }
