@@ -81,8 +81,8 @@ using stretch_rules::RunsBackFrom;
 // as the block loop's Whitespace): bit 0 whitespace, bit 1 a zero, bit 2 a point.
 constexpr unsigned ClassesOf(unsigned char byte) {
   const Lane lane = FromWord(kEachByte * byte);
-  return (Bits(Whitespace(lane)) & 1) | (Bits(Equal(lane, '0')) & 1) << 1 |
-         (Bits(Equal(lane, '.')) & 1) << 2;
+  return static_cast<unsigned>((Bits(Whitespace(lane)) & 1) | (Bits(Equal(lane, '0')) & 1) << 1 |
+                               (Bits(Equal(lane, '.')) & 1) << 2);
 }
 
 // For each place in a word of eight bytes and each byte value, the byte's classes in the
