@@ -588,8 +588,10 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   return into + 32;
 }
 
+// (A function of its own, so that the choice among the kernels' stays small enough to be
+// inlined into the loop that hands a batch's counts over.)
 template <TextAfterCount kAfter>
-char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
+[[gnu::noinline]] char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
   const std::int32_t* count = counts.data();
   for (const std::int32_t* const eights = count + counts.size() / 8 * 8; count != eights;
        count += 8) {
