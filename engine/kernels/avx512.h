@@ -101,13 +101,12 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
-// What follows each count in the program's answers (a line end and a prompt): three bytes.
+// Texts whose count is followed by three bytes (four bytes with one figure, as the block
+// loop's own eight at once take them): for each choice of which of eight counts have two
+// figures, where each byte of their texts, one after another, comes from in eight lanes
+// of eight bytes that each hold a text (its tens in byte 0, its units and the three bytes
+// after it from byte 1). The compress below, as a table for a byte shuffle.
 inline constexpr std::size_t kGatheredAfter = 3;
-
-// For each choice of which of eight counts have two figures, where each byte of their
-// texts, one after another, comes from in eight lanes of eight bytes that each hold a
-// text (its tens in byte 0, its units and the three bytes after it from byte 1): the
-// compress below, for texts of the program's own ending, as a table for a byte shuffle.
 struct GatheredTexts {
   std::uint8_t from[64];
 };
@@ -127,9 +126,9 @@ inline constexpr auto kGathered = [] {
 
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
-// each text gathered in order by one compress, its tens kept only where it has two
-// figures, or where `after` is the program's own ending, by a byte shuffle from the table
-// above, which takes the processor less time. Writes 64 bytes whatever the texts.
+// the texts gathered in order, each text's tens only where it has two figures: by a byte
+// shuffle from the table above where `after` is three bytes, a little quicker than the
+// compress that gathers the others. Writes 64 bytes whatever the texts.
 inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
   const __m512i count =
       _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts)));
