@@ -18,7 +18,7 @@ struct Writer {
   const Streams* streams = nullptr;
   std::size_t used = 0;
   bool failed = false;  // the output would not take what was written
-  char block[kOutputBlockBytes];
+  alignas(64) char block[kOutputBlockBytes];  // as the input block, for the system's copy
 };
 
 /// Writes out what the block holds.
