@@ -16,9 +16,9 @@
 //                                            them that the processor has;
 //   Lane Least(const Lane&, const Lane&)     each byte the lesser of the two, unsigned
 //                                            (a kernel of vectors only, for FindNul);
-// and it may bring its own Classify, Whitespace, ListCounts, MarkBatch or WriteEightCounts
-// (below), which is then chosen over the one here. It has no include guard: a file that
-// builds several kernels includes it once for each.
+// and it may bring its own Classify, Whitespace, ListCounts, MarkBatch, WriteEightCounts or
+// WriteSixteenCounts (below), which is then chosen over the one here. It has no include
+// guard: a file that builds several kernels includes it once for each.
 
 using stretch_rules::Mask;
 using stretch_rules::StretchMasks;
@@ -588,29 +588,51 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   return into + 32;
 }
 
+// Writes the texts of the sixteen counts from `counts` at `into` as WriteEightCounts does,
+// or returns null, having written nothing, where it cannot write them all at once. A
+// kernel's own, a function of the same name given before this is included, is chosen over
+// this one, which never can: eight at a time are written then.
+template <typename = void>
+inline char* WriteSixteenCounts(const std::int32_t*, const TextAfterCount&, char*) {
+  return nullptr;
+}
+
+// Writes the texts of the eight counts from `counts` at `into`, and returns where they end.
+template <TextAfterCount kAfter>
+[[gnu::always_inline]] inline char* WriteEightCountsOrEach(const std::int32_t* count, char* into) {
+  if (char* const end = WriteEightCounts(count, kAfter, into)) return end;
+  // Eight counts below 64, as almost all are, are written without a look at each one's
+  // size: the counts or-ed together, two in a word, have no bit of 64 or above.
+  std::uint64_t pairs[4];
+  for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], count + 2 * i, sizeof pairs[i]);
+  if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & ~std::uint64_t{0x0000003F0000003F}) == 0) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      into = WriteShortCount<kAfter>(static_cast<std::uint32_t>(count[i]), into);
+    }
+    return into;
+  }
+  for (std::size_t i = 0; i < 8; ++i) into = WriteCount<kAfter>(count[i], into);
+  return into;
+}
+
 // (A function of its own, so that the choice among the kernels' stays small enough to be
 // inlined into the loop that hands a batch's counts over.)
 template <TextAfterCount kAfter>
 [[gnu::noinline]] char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
   const std::int32_t* count = counts.data();
-  for (const std::int32_t* const eights = count + counts.size() / 8 * 8; count != eights;
-       count += 8) {
-    if (char* const end = WriteEightCounts(count, kAfter, into)) {
-      into = end;
+  const std::int32_t* const end = count + counts.size();
+  for (; end - count >= 16; count += 16) {
+    if (char* const written = WriteSixteenCounts(count, kAfter, into)) {
+      into = written;
       continue;
     }
-    // Eight counts below 64, as almost all are, are written without a look at each
-    // one's size: the counts or-ed together, two in a word, have no bit of 64 or above.
-    std::uint64_t pairs[4];
-    for (std::size_t i = 0; i < 4; ++i) std::memcpy(&pairs[i], count + 2 * i, sizeof pairs[i]);
-    if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & ~std::uint64_t{0x0000003F0000003F}) == 0) {
-      for (std::size_t i = 0; i < 8; ++i) {
-        into = WriteShortCount<kAfter>(static_cast<std::uint32_t>(count[i]), into);
-      }
-      continue;
-    }
-    for (std::size_t i = 0; i < 8; ++i) into = WriteCount<kAfter>(count[i], into);
+    into = WriteEightCountsOrEach<kAfter>(count, into);
+    into = WriteEightCountsOrEach<kAfter>(count + 8, into);
   }
-  for (; count != counts.data() + counts.size(); ++count) into = WriteCount<kAfter>(*count, into);
+  if (end - count >= 8) {
+    into = WriteEightCountsOrEach<kAfter>(count, into);
+    count += 8;
+  }
+  for (; count != end; ++count) into = WriteCount<kAfter>(*count, into);
   return into;
 }

@@ -124,11 +124,13 @@ void ExpectCountsWritten(std::size_t kernel, const std::vector<std::int32_t>& co
 }
 
 TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
-  // Eight at a time where the kernel can: groups of one and two figures, mixed; a count of
-  // 100 or more among them; fewer than eight left at the end; texts after a count of
-  // three bytes (one figure and them make four), none and five.
+  // Sixteen or eight at a time where the kernel can: groups of one and two figures, mixed;
+  // a count of 100 or more among them; eight and fewer left at the end; texts after a
+  // count of three bytes (one figure and them make four), none and five.
   std::vector<std::int32_t> upTo120(121);
   std::iota(upTo120.begin(), upTo120.end(), 0);
+  std::vector<std::int32_t> upTo23(24);
+  std::iota(upTo23.begin(), upTo23.end(), 0);
   const std::vector<std::vector<std::int32_t>> cases = {
       {},
       {7},
@@ -144,6 +146,7 @@ TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
       {9, 10, 9, 10, 9, 10, 9, 10, 0, 64, 65, 0, 1, 2, 3, 45},
       {1, 2, 3, 100, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8},
       {99, 100, 999, 1000, 1028, 1029, 65536, std::numeric_limits<std::int32_t>::max()},
+      upTo23,
       upTo120,
   };
   for (const auto& counts : cases) {

@@ -101,34 +101,10 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
-// Texts whose count is followed by three bytes (four bytes with one figure, as the block
-// loop's own eight at once take them): for each choice of which of eight counts have two
-// figures, where each byte of their texts, one after another, comes from in eight lanes
-// of eight bytes that each hold a text (its tens in byte 0, its units and the three bytes
-// after it from byte 1). The compress below, as a table for a byte shuffle.
-inline constexpr std::size_t kGatheredAfter = 3;
-struct GatheredTexts {
-  std::uint8_t from[64];
-};
-inline constexpr auto kGathered = [] {
-  std::array<GatheredTexts, 256> table{};
-  for (unsigned twoFigures = 0; twoFigures < 256; ++twoFigures) {
-    unsigned at = 0;
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      for (unsigned byte = (twoFigures >> lane & 1) != 0 ? 0 : 1; byte <= 1 + kGatheredAfter;
-           ++byte) {
-        table[twoFigures].from[at++] = static_cast<std::uint8_t>(8 * lane + byte);
-      }
-    }
-  }
-  return table;
-}();
-
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
-// the texts gathered in order, each text's tens only where it has two figures: by a byte
-// shuffle from the table above where `after` is three bytes, a little quicker than the
-// compress that gathers the others. Writes 64 bytes whatever the texts.
+// the texts gathered in order by a compress, each text's tens only where it has two
+// figures. Writes 64 bytes whatever the texts. (Where sixteen at once cannot be written.)
 inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& after, char* into) {
   const __m512i count =
       _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts)));
@@ -144,11 +120,6 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   const __m512i texts = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(text)),
                                          _mm512_add_epi64(tens, _mm512_slli_epi64(units, 8)));
   const unsigned twoFigures = _mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(10));
-  if (after.size == kGatheredAfter) {
-    const __m512i from = _mm512_loadu_si512(kGathered[twoFigures].from);
-    _mm512_storeu_si512(into, _mm512_permutexvar_epi8(from, texts));
-    return into + 8 * (1 + kGatheredAfter) + std::popcount(twoFigures);
-  }
   // In each text, its units and `after`, bytes 1 to `after.size + 1`, and its tens where
   // it has two figures.
   constexpr std::uint64_t kEachText = 0x0101010101010101;
@@ -156,6 +127,86 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
                              _pdep_u64(twoFigures, kEachText);
   _mm512_storeu_si512(into, CompressBytes(kept, texts));
   return into + std::popcount(kept);
+}
+
+// For each choice of which of eight counts have two figures: where each byte of their
+// texts, one after another, comes from, as a byte shuffle of two vectors takes them: the
+// eight counts' figures in 32-bit lanes (tens in byte 0, units in byte 1), and the text
+// after a count from byte 64 on.
+template <std::size_t kAfterSize>
+inline constexpr auto kGathered = [] {
+  struct GatheredTexts {
+    std::uint8_t from[64];
+  };
+  std::array<GatheredTexts, 256> table{};
+  for (unsigned twoFigures = 0; twoFigures < 256; ++twoFigures) {
+    unsigned at = 0;
+    for (unsigned count = 0; count < 8; ++count) {
+      if ((twoFigures >> count & 1) != 0) {
+        table[twoFigures].from[at++] = static_cast<std::uint8_t>(4 * count);
+      }
+      table[twoFigures].from[at++] = static_cast<std::uint8_t>(4 * count + 1);
+      for (unsigned byte = 0; byte < kAfterSize; ++byte) {
+        table[twoFigures].from[at++] = static_cast<std::uint8_t>(64 + byte);
+      }
+    }
+  }
+  return table;
+}();
+
+// Sixteen counts below 100 written at once, each count's figures in a 32-bit lane of one
+// vector: its tens (`count * 205 >> 11` is `count / 10` below 1029, in 16 bits) and its
+// units, each added to '0'; then eight texts at a time gathered by a byte shuffle from
+// those lanes and `after`, in the order the table above gives, each text's tens only
+// where it has two figures. Each instruction takes twice the counts of the eight above's,
+// and a shuffle does what their compress does. Writes at most 32 bytes past its texts.
+template <std::size_t kAfterSize>
+inline char* WriteSixteenCountsAfter(const std::int32_t* counts, const TextAfterCount& after,
+                                     char* into) {
+  const __m512i count = _mm512_loadu_si512(counts);
+  if (_mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(100)) != 0) [[unlikely]] {
+    return nullptr;
+  }
+  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(count, _mm512_set1_epi32(205)), 11);
+  const __m512i units = _mm512_sub_epi16(count, _mm512_mullo_epi16(tens, _mm512_set1_epi32(10)));
+  const __m512i figures = _mm512_or_si512(_mm512_or_si512(tens, _mm512_slli_epi32(units, 8)),
+                                          _mm512_set1_epi32('0' | '0' << 8));
+  std::uint64_t text = 0;
+  for (std::size_t i = 0; i < kAfterSize; ++i) {
+    text |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (8 * i);
+  }
+  const __m512i afterCount = _mm512_set1_epi64(static_cast<long long>(text));
+  const unsigned twoFigures = _mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(10));
+  const auto writeEight = [&](__m512i eight, unsigned two) {
+    const __m512i from = _mm512_loadu_si512(kGathered<kAfterSize>[two].from);
+    _mm512_storeu_si512(into, _mm512_permutex2var_epi8(eight, from, afterCount));
+    into += 8 * (1 + kAfterSize) + static_cast<unsigned>(std::popcount(two));
+  };
+  writeEight(figures, twoFigures & 0xFF);
+  // The last eight's lanes moved down to the first eight's places.
+  writeEight(_mm512_shuffle_i64x2(figures, figures, 0xEE), twoFigures >> 8);
+  return into;
+}
+
+// Sixteen counts written at once, as the block loop asks: or null, having written nothing,
+// where one is 100 or more.
+inline char* WriteSixteenCounts(const std::int32_t* counts, const TextAfterCount& after,
+                                char* into) {
+  switch (after.size) {
+    case 0:
+      return WriteSixteenCountsAfter<0>(counts, after, into);
+    case 1:
+      return WriteSixteenCountsAfter<1>(counts, after, into);
+    case 2:
+      return WriteSixteenCountsAfter<2>(counts, after, into);
+    case 3:
+      return WriteSixteenCountsAfter<3>(counts, after, into);
+    case 4:
+      return WriteSixteenCountsAfter<4>(counts, after, into);
+    case 5:
+      return WriteSixteenCountsAfter<5>(counts, after, into);
+  }
+  return nullptr;
 }
 
 // Eight stretches in a row as one mask of 512 bits, the i-th stretch's in lane i: the rules
