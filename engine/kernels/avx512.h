@@ -154,33 +154,41 @@ inline constexpr auto kGathered = [] {
   return table;
 }();
 
-// Sixteen counts below 100 written at once, each count's figures in a 32-bit lane of one
-// vector: its tens (`count * 205 >> 11` is `count / 10` below 1029, in 16 bits) and its
-// units, each added to '0'; then eight texts at a time gathered by a byte shuffle from
-// those lanes and `after`, in the order the table above gives, each text's tens only
-// where it has two figures. Each instruction takes twice the counts of the eight above's,
-// and a shuffle does what their compress does. Writes at most 32 bytes past its texts.
+// The two figures of each count below 64, tens in the low byte and units in the high,
+// for a lookup of sixteen counts at once by a word shuffle of two vectors.
+inline constexpr auto kFigurePairs = [] {
+  std::array<std::uint16_t, 64> pairs{};
+  for (unsigned count = 0; count < pairs.size(); ++count) {
+    pairs[count] = static_cast<std::uint16_t>(('0' + count / 10) | ('0' + count % 10) << 8);
+  }
+  return pairs;
+}();
+
+// Sixteen counts below 64 written at once: the figures of each looked up into its 32-bit
+// lane of one vector, then eight texts at a time gathered by a byte shuffle from those
+// lanes and `after`, in the order the table above gives, each text's tens only where it
+// has two figures. Writes at most 32 bytes past its texts.
 template <std::size_t kAfterSize>
 inline char* WriteSixteenCountsAfter(const std::int32_t* counts, const TextAfterCount& after,
                                      char* into) {
   const __m512i count = _mm512_loadu_si512(counts);
-  if (_mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(100)) != 0) [[unlikely]] {
+  if (_mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(64)) != 0) [[unlikely]] {
     return nullptr;
   }
-  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(count, _mm512_set1_epi32(205)), 11);
-  const __m512i units = _mm512_sub_epi16(count, _mm512_mullo_epi16(tens, _mm512_set1_epi32(10)));
-  const __m512i figures = _mm512_or_si512(_mm512_or_si512(tens, _mm512_slli_epi32(units, 8)),
-                                          _mm512_set1_epi32('0' | '0' << 8));
+  // Each lane's low word from the count's place in the table (its high word, 0, picks
+  // the text of 0, never gathered).
+  const __m512i figures = _mm512_permutex2var_epi16(_mm512_loadu_si512(kFigurePairs.data()), count,
+                                                    _mm512_loadu_si512(kFigurePairs.data() + 32));
   std::uint64_t text = 0;
   for (std::size_t i = 0; i < kAfterSize; ++i) {
     text |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (8 * i);
   }
   const __m512i afterCount = _mm512_set1_epi64(static_cast<long long>(text));
-  const unsigned twoFigures = _mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(10));
-  const auto writeEight = [&](__m512i eight, unsigned two) {
+  const std::uint64_t twoFigures = _mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(10));
+  const auto writeEight = [&](__m512i eight, std::uint64_t two) {
     const __m512i from = _mm512_loadu_si512(kGathered<kAfterSize>[two].from);
     _mm512_storeu_si512(into, _mm512_permutex2var_epi8(eight, from, afterCount));
-    into += 8 * (1 + kAfterSize) + static_cast<unsigned>(std::popcount(two));
+    into += 8 * (1 + kAfterSize) + BitsSet(two);
   };
   writeEight(figures, twoFigures & 0xFF);
   // The last eight's lanes moved down to the first eight's places.
@@ -189,7 +197,7 @@ inline char* WriteSixteenCountsAfter(const std::int32_t* counts, const TextAfter
 }
 
 // Sixteen counts written at once, as the block loop asks: or null, having written nothing,
-// where one is 100 or more.
+// where one is 64 or more.
 inline char* WriteSixteenCounts(const std::int32_t* counts, const TextAfterCount& after,
                                 char* into) {
   switch (after.size) {
