@@ -79,7 +79,8 @@ inline __m512i CompressBytes(std::uint64_t kept, __m512i bytes) {
 // a zero (an end is whitespace and never significant), so that each count is the number
 // of zeros between a one and the one before it: the place of each one, the places
 // gathered in order by a compress, less the place just past the one before (0 before the
-// first). Writes 32 counts whatever the ends.
+// first). Writes 16 counts whatever the ends, and 32 where there are more than 16 (most
+// stretches have fewer than 10).
 inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::Mask ends,
                                 std::int32_t* counts) {
   const __m512i places = _mm512_set_epi8(
@@ -97,7 +98,9 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
       _mm512_add_epi8(atEnds, _mm512_set1_epi8(1)));
   const __m512i each = _mm512_sub_epi8(atEnds, pastPrevious);
   _mm512_storeu_si512(counts, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(each)));
-  _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
+  if (BitsSet(ends) > 16) [[unlikely]] {
+    _mm512_storeu_si512(counts + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(each, 1)));
+  }
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
