@@ -410,7 +410,7 @@ template <typename = void>
 
 // A group of stretches in a row is marked at once, as one mask of the kernel's `Wide`
 // type, a lane of 64 bits for each: the kernel gives the rules' Add, ShiftUp, ShiftDown,
-// LastBit and Any for it (stretch_rules.h), and
+// LastBit, Any and CarryOut for it (stretch_rules.h), and
 //   Wide FromLanes(const Mask* lanes)            a mask of the group's lanes;
 //   void ToLanes(const Wide& wide, Mask* lanes)  its lanes;
 //   void WriteMarked(const stretch_rules::BasicStretchMarks<Wide>& marks,
@@ -434,10 +434,37 @@ template <typename Wide>
   return {FromLanes(ends), FromLanes(zeros), FromLanes(points)};
 }
 
+// The rules' runs from one group to the next, each as the kernel's CarryOut carries it.
+template <typename Wide>
+struct GroupRuns {
+  using Carry = decltype(CarryOut(Wide{}));
+  Carry inToken, leadingZeros, fractionZeros, integerPart;
+};
+
+// A stretch's runs as a group carries them (each as from a group whose last byte is the
+// run's bit), and back, at the start and end of a batch's groups.
+template <typename Wide>
+GroupRuns<Wide> GroupRunsOf(const TextCounter::Runs& runs) {
+  const auto carry = [](Mask bit) {
+    constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
+    Mask lanes[kGroup] = {};
+    lanes[kGroup - 1] = bit << 63;
+    return CarryOut(FromLanes(lanes));
+  };
+  return {carry(runs.inToken), carry(runs.leadingZeros), carry(runs.fractionZeros),
+          carry(runs.integerPart)};
+}
+
+template <typename Wide>
+TextCounter::Runs RunsOf(const GroupRuns<Wide>& runs) {
+  return {LastBit(runs.inToken), LastBit(runs.leadingZeros), LastBit(runs.fractionZeros),
+          LastBit(runs.integerPart)};
+}
+
 // Marks a classified group of stretches into `marked`.
 template <typename Wide>
-[[gnu::always_inline]] inline void MarkGroup(MarkState& state, const GroupMasks<Wide>& group,
-                                             MarkedStretch* marked) {
+[[gnu::always_inline]] inline void MarkGroup(MarkState& state, GroupRuns<Wide>& runs,
+                                             const GroupMasks<Wide>& group, MarkedStretch* marked) {
   constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   // The first stretch with a byte that is not a zero says whether zeros left open count.
   std::uint64_t reopened = 0;
@@ -450,8 +477,7 @@ template <typename Wide>
     }
   }
   const stretch_rules::BasicStretchMarks<Wide> marks = stretch_rules::MarkStretch(
-      group, state.runs,
-      [](Wide bits, Wide seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
+      group, runs, [](Wide bits, Wide seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
   WriteMarked(marks, reopened, marked);
   // Zeros left open at the group's end may go back through whole stretches of them.
   if (LastBit(marks.integerZeros) != 0) [[unlikely]] {
@@ -471,6 +497,7 @@ template <typename Wide>
                                            std::size_t stretches, MarkedStretch* batch) {
   constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
   MarkState state(counter);
+  GroupRuns<Wide> runs = GroupRunsOf<Wide>(state.runs);
   const std::size_t grouped = stretches - stretches % kGroup;
   const char* groupBytes = bytes;
   MarkedStretch* groupMarked = batch;
@@ -482,9 +509,10 @@ template <typename Wide>
         return masks;
       },
       [&](const GroupMasks<Wide>& masks) __attribute__((always_inline)) {
-        MarkGroup<Wide>(state, masks, groupMarked);
+        MarkGroup<Wide>(state, runs, masks, groupMarked);
         groupMarked += kGroup;
       });
+  state.runs = RunsOf(runs);
   MarkEach(state, groupBytes, stretches - grouped, groupMarked);
   state.Into(counter);
 }

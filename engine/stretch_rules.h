@@ -93,15 +93,19 @@ inline Mask ShiftDown(Mask bits) {
 /// The last byte's bit, 0 or 1.
 inline Mask LastBit(Mask bits) { return bits >> 63; }
 inline bool Any(Mask bits) { return bits != 0; }
+/// The last byte's bit as it goes on into the next stretch, Add's `carry` and ShiftUp's
+/// `bitIn` there: here the bit. (A kernel's wider mask may carry it as a mask of its own
+/// type, from which the next group's Add and ShiftUp take it.)
+inline Mask CarryOut(Mask bits) { return LastBit(bits); }
 
 // The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the first
-// byte when `runsIn` (0 or 1) says the run goes on from the byte before: a carry from
-// each seed runs through its run as when adding, and stops at the first byte after it,
-// leaving the run clear. `runsIn` is left saying whether a run reaches the last byte.
-template <typename M>
-[[gnu::always_inline]] inline M RunsFrom(M bits, M seeds, Mask& runsIn) {
+// byte when `runsIn` says the run goes on from the byte before: a carry from each seed
+// runs through its run as when adding, and stops at the first byte after it, leaving the
+// run clear. `runsIn` is left saying whether a run reaches the last byte.
+template <typename M, typename Carry>
+[[gnu::always_inline]] inline M RunsFrom(M bits, M seeds, Carry& runsIn) {
   const M runs = bits & ~Add(bits, seeds, runsIn);
-  runsIn = LastBit(runs);
+  runsIn = CarryOut(runs);
   return runs;
 }
 
@@ -135,21 +139,22 @@ template <typename M>
   return runs;
 }
 
-/// Marks the tokens of a stretch. `runs` says what the byte before the stretch was, and
-/// is left saying what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's
-/// quicker way to the same runs, built for the kernel's processor: this is always inlined
-/// into the kernel's code, so that it can be inlined here.
-template <typename M, typename RunsBack>
+/// Marks the tokens of a stretch. `runs` (a TextCounter::Runs, or its runs as a kernel's
+/// wider mask carries them) says what the byte before the stretch was, and is left saying
+/// what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's quicker way to the
+/// same runs, built for the kernel's processor: this is always inlined into the kernel's
+/// code, so that it can be inlined here.
+template <typename M, typename Runs, typename RunsBack>
 [[gnu::always_inline]] inline BasicStretchMarks<M> MarkStretch(const BasicStretchMasks<M>& stretch,
-                                                               TextCounter::Runs& runs,
-                                                               RunsBack runsBackFrom) {
+                                                               Runs& runs, RunsBack runsBackFrom) {
+  using Carry = decltype(runs.inToken);
   const M figures = ~stretch.ends;
   const M zeros = stretch.zeros;
   const M points = stretch.points;
   const M figureBefore = ShiftUp(figures, runs.inToken);
   const M starts = figures & ~figureBefore;
 
-  const Mask leadingZeroBefore = runs.leadingZeros;
+  const Carry leadingZeroBefore = runs.leadingZeros;
   const M leadingZeros = RunsFrom(zeros, starts & zeros, runs.leadingZeros);
   // The first byte after the leading zeros, a point included.
   const M firstNonZeros =
@@ -159,8 +164,8 @@ template <typename M, typename RunsBack>
   const M zeroIntegerPoints = firstNonZeros & points;
   // One carry for both: the byte before is that point, or a zero after it.
   const M fractionZeros =
-      zeros & ~Add(zeros, ShiftUp(zeroIntegerPoints, runs.fractionZeros) & zeros, 0);
-  runs.fractionZeros = LastBit(zeroIntegerPoints | fractionZeros);
+      zeros & ~Add(zeros, ShiftUp(zeroIntegerPoints, runs.fractionZeros) & zeros, Carry{});
+  runs.fractionZeros = CarryOut(zeroIntegerPoints | fractionZeros);
   // Otherwise the integer part runs from that first figure to the first point, which
   // does not count, or to the token's end: a whole number, whose trailing zeros do not
   // count. The carry from each first figure stops at the byte after the integer part:
@@ -168,7 +173,7 @@ template <typename M, typename RunsBack>
   const M notPoints = ~(stretch.ends | points);
   const M pastIntegerParts = Add(notPoints, firstNonZeros & ~points, runs.integerPart);
   const M integerParts = notPoints & ~pastIntegerParts;
-  runs.integerPart = LastBit(integerParts);
+  runs.integerPart = CarryOut(integerParts);
   const M firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
   // A run of zeros in an integer part that ends at the token's end is its trailing
   // zeros; one that reaches the last byte is left out until the bytes after it say. (The
@@ -177,7 +182,7 @@ template <typename M, typename RunsBack>
   const M integerZeros = zeros & integerParts;
   const M trailingZeros = runsBackFrom(integerZeros, integerZeros & ~ShiftDown<1>(figures));
 
-  runs.inToken = LastBit(figures);
+  runs.inToken = CarryOut(figures);
   return {stretch.ends & figureBefore, starts,
           figures & ~(leadingZeros | fractionZeros | firstPoints | trailingZeros), integerZeros};
 }

@@ -238,18 +238,27 @@ inline EightStretches operator|(EightStretches a, EightStretches b) {
 inline EightStretches& operator&=(EightStretches& a, EightStretches b) { return a = a & b; }
 inline EightStretches& operator|=(EightStretches& a, EightStretches b) { return a = a | b; }
 
+// A group's last byte goes on into the next group as the group's mask itself: Add and
+// ShiftUp below take the bit from its last lane, in vectors, where moving it out to a
+// general register and back into a vector would take five instructions a carry.
+inline EightStretches CarryOut(EightStretches bits) { return bits; }
+
+inline stretch_rules::Mask LastBit(EightStretches bits);
+
 // Each lane's sum, then the carries, in vectors: a lane takes one in from the lane below
-// if that lane carried out of its sum (`carry` into lane 0), a shift of the carries out
-// up a lane. A lane whose sum is all ones would pass on a one it takes in: there (a run of
-// 64 bytes, rare in numbers) the carries are worked out as masks, a lane taking one in
-// if the lane below carried out or was all ones and took one in itself, which adding the
-// all-ones lanes to the carries out, shifted up a lane, works out for all eight at once.
-inline EightStretches Add(EightStretches a, EightStretches b, stretch_rules::Mask carry) {
+// if that lane carried out of its sum (lane 0 from `carry`'s last bit), a shift of the
+// carries out up a lane. A lane whose sum is all ones would pass on a one it takes in:
+// there (a run of 64 bytes, rare in numbers) the carries are worked out as masks, a lane
+// taking one in if the lane below carried out or was all ones and took one in itself,
+// which adding the all-ones lanes to the carries out, shifted up a lane, works out for
+// all eight at once.
+inline EightStretches Add(EightStretches a, EightStretches b, EightStretches carry) {
   const __m512i sums = _mm512_add_epi64(a.lanes, b.lanes);
   const __mmask8 allOnes = _mm512_cmpeq_epi64_mask(sums, _mm512_set1_epi64(-1));
   if (allOnes != 0) [[unlikely]] {
     const unsigned carriedOut = _mm512_cmplt_epu64_mask(sums, a.lanes);
-    const unsigned takeOne = ((carriedOut << 1 | static_cast<unsigned>(carry)) + allOnes) ^ allOnes;
+    const unsigned takeOne =
+        ((carriedOut << 1 | static_cast<unsigned>(LastBit(carry))) + allOnes) ^ allOnes;
     return {
         _mm512_mask_sub_epi64(sums, static_cast<__mmask8>(takeOne), sums, _mm512_set1_epi64(-1))};
   }
@@ -257,16 +266,14 @@ inline EightStretches Add(EightStretches a, EightStretches b, stretch_rules::Mas
   // clear (0xD4: a and b, or a or b and not the sum).
   const __m512i carriedOut =
       _mm512_srli_epi64(_mm512_ternarylogic_epi64(a.lanes, b.lanes, sums, 0xD4), 63);
-  const __m512i takeOne =
-      _mm512_alignr_epi64(carriedOut, _mm512_set1_epi64(static_cast<long long>(carry)), 7);
+  const __m512i takeOne = _mm512_alignr_epi64(carriedOut, _mm512_srli_epi64(carry.lanes, 63), 7);
   return {_mm512_add_epi64(sums, takeOne)};
 }
 
-// Each lane shifted up a bit, the lane below's last bit coming in (`bitIn` into lane 0).
-inline EightStretches ShiftUp(EightStretches bits, stretch_rules::Mask bitIn) {
-  const __m512i below =
-      _mm512_alignr_epi64(bits.lanes, _mm512_set1_epi64(static_cast<long long>(bitIn << 63)), 7);
-  return {_mm512_shldi_epi64(bits.lanes, below, 1)};
+// Each lane shifted up a bit, the lane below's last bit coming in (lane 0's from `bitIn`'s
+// last bit).
+inline EightStretches ShiftUp(EightStretches bits, EightStretches bitIn) {
+  return {_mm512_shldi_epi64(bits.lanes, _mm512_alignr_epi64(bits.lanes, bitIn.lanes, 7), 1)};
 }
 
 // Shifted down `kBytes`, the lanes above coming in (a whole lane or more by moving lanes).
