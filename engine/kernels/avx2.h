@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "target_region.h"
+#include "x86_features.h"
 
 VELMORA_TARGET_REGION("avx2,bmi,popcnt")
 namespace avx2_stretch {
@@ -113,9 +114,8 @@ VELMORA_TARGET_REGION_END
 namespace avx2 {
 
 inline bool RunsHere() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+  const x86::Features& has = x86::ProcessorFeatures();
+  return has.avx2 && has.bmi && has.popcnt;
 }
 
 }  // namespace avx2

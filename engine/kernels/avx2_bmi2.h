@@ -3,11 +3,11 @@
 // extract.
 #pragma once
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include "avx2.h"
 #include "target_region.h"
+#include "x86_features.h"
 
 VELMORA_TARGET_REGION("avx2,bmi,bmi2,popcnt")
 namespace avx2_bmi2 {
@@ -65,12 +65,9 @@ namespace avx2_bmi2 {
 // AMD's processors before Zen 3 (family 19h) run PDEP and PEXT in microcode, in a time
 // that grows with the bits set: there the kernel without them is much quicker.
 inline bool RunsHere() {
-  if (!avx2::RunsHere() || !__builtin_cpu_supports("bmi2")) return false;
-  if (__builtin_cpu_is("intel")) return true;
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__builtin_cpu_is("amd") || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  const unsigned family = ((eax >> 8) & 0xF) + ((eax >> 20) & 0xFF);
-  return family >= 0x19;
+  const x86::Features& has = x86::ProcessorFeatures();
+  if (!avx2::RunsHere() || !has.bmi2) return false;
+  return has.intel || (has.amd && has.family >= 0x19);
 }
 
 }  // namespace avx2_bmi2

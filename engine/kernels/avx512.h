@@ -11,6 +11,7 @@
 
 #include "avx2_bmi2.h"
 #include "target_region.h"
+#include "x86_features.h"
 
 VELMORA_TARGET_REGION(
     "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,avx512vpopcntdq")
@@ -354,10 +355,9 @@ VELMORA_TARGET_REGION_END
 namespace avx512 {
 
 inline bool RunsHere() {
-  return avx2_bmi2::RunsHere() && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg") &&
-         __builtin_cpu_supports("avx512vpopcntdq");
+  const x86::Features& has = x86::ProcessorFeatures();
+  return avx2_bmi2::RunsHere() && has.avx512f && has.avx512bw && has.avx512vbmi &&
+         has.avx512vbmi2 && has.avx512bitalg && has.avx512vpopcntdq;
 }
 
 }  // namespace avx512

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "target_region.h"
+#include "x86_features.h"
 
 VELMORA_TARGET_REGION("sse2")
 namespace sse2_stretch {
@@ -140,15 +141,12 @@ VELMORA_TARGET_REGION_END
 
 namespace sse2 {
 
-inline bool RunsHere() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
-}
+inline bool RunsHere() { return x86::ProcessorFeatures().sse2; }
 
 }  // namespace sse2
 
 namespace sse2_popcnt {
 
-inline bool RunsHere() { return sse2::RunsHere() && __builtin_cpu_supports("popcnt"); }
+inline bool RunsHere() { return sse2::RunsHere() && x86::ProcessorFeatures().popcnt; }
 
 }  // namespace sse2_popcnt
