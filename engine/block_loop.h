@@ -643,8 +643,10 @@ template <TextAfterCount kAfter>
   return into;
 }
 
-// (A function of its own, so that the choice among the kernels' stays small enough to be
-// inlined into the loop that hands a batch's counts over.)
+// Sixteen counts at a time where the kernel writes them at once, otherwise eight, then
+// the last few one at a time. (A function of its own, so that the choice among the
+// kernels' stays small enough to be inlined into the loop that hands a batch's counts
+// over.)
 template <TextAfterCount kAfter>
 [[gnu::noinline]] char* WriteCounts(std::span<const std::int32_t> counts, char* into) {
   const std::int32_t* count = counts.data();
