@@ -18,7 +18,8 @@ struct Writer {
   const Streams* streams = nullptr;
   std::size_t used = 0;
   bool failed = false;  // the output would not take what was written
-  alignas(64) char block[kOutputBlockBytes];  // as the input block, for the system's copy
+  // Aligned as the input block is, for the system's copy out of it.
+  alignas(64) char block[kOutputBlockBytes];
 };
 
 /// Writes out what the block holds.
