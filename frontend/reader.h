@@ -21,7 +21,8 @@ struct Reader {
   std::uint64_t place = 0;       // where the block starts in the input
   std::size_t size = 0;          // the bytes in the block
   char before[kBytesKept] = {};  // the last bytes of the input before the block
-  // Aligned to a cache line: the system copies a file's bytes into it nearly 3 % faster.
+  // Aligned to a cache line, so that the system's copy of the input into it starts at one
+  // (about 3 % of the program's time on a file).
   alignas(64) char block[kInputBlockBytes];
 };
 

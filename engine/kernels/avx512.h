@@ -105,6 +105,15 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
   return BitsSet(significant & stretch_rules::AfterLast(ends));
 }
 
+// The text after a count as the bytes of a word, its first in the low byte.
+inline std::uint64_t AfterCountBytes(const TextAfterCount& after) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < after.size; ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (8 * i);
+  }
+  return bytes;
+}
+
 // Eight counts below 100 written at once, each in eight bytes of a vector: its tens
 // (`count * 205 >> 11` is `count / 10` below 1029), its units, then `after`; the bytes of
 // the texts gathered in order by a compress, each text's tens only where it has two
@@ -115,10 +124,7 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   if (_mm512_cmpge_epu64_mask(count, _mm512_set1_epi64(100)) != 0) [[unlikely]] {
     return nullptr;
   }
-  std::uint64_t text = '0' | '0' << 8;
-  for (std::size_t i = 0; i < after.size; ++i) {
-    text |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (16 + 8 * i);
-  }
+  const std::uint64_t text = '0' | '0' << 8 | AfterCountBytes(after) << 16;
   const __m512i tens = _mm512_srli_epi64(_mm512_mul_epu32(count, _mm512_set1_epi64(205)), 11);
   const __m512i units = _mm512_sub_epi64(count, _mm512_mul_epu32(tens, _mm512_set1_epi64(10)));
   const __m512i texts = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(text)),
@@ -183,11 +189,7 @@ inline char* WriteSixteenCountsAfter(const std::int32_t* counts, const TextAfter
   // the text of 0, never gathered).
   const __m512i figures = _mm512_permutex2var_epi16(_mm512_loadu_si512(kFigurePairs.data()), count,
                                                     _mm512_loadu_si512(kFigurePairs.data() + 32));
-  std::uint64_t text = 0;
-  for (std::size_t i = 0; i < kAfterSize; ++i) {
-    text |= std::uint64_t{static_cast<unsigned char>(after.bytes[i])} << (8 * i);
-  }
-  const __m512i afterCount = _mm512_set1_epi64(static_cast<long long>(text));
+  const __m512i afterCount = _mm512_set1_epi64(static_cast<long long>(AfterCountBytes(after)));
   const std::uint64_t twoFigures = _mm512_cmpge_epu32_mask(count, _mm512_set1_epi32(10));
   const auto writeEight = [&](__m512i eight, std::uint64_t two) {
     const __m512i from = _mm512_loadu_si512(kGathered<kAfterSize>[two].from);
