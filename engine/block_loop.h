@@ -355,7 +355,7 @@ template <typename Sink>
   return true;
 }
 
-// Classifies and marks `count` of something (stretches, or groups of them) in turn, each
+// Classifies and marks `count` stretches in turn, each
 // classified before the one ahead of it is marked: the marking waits on its own steps one
 // after another, and the next classification, which waits on nothing of it, is then
 // already at hand for the processor to work on meanwhile. (Its callers' steps are lambdas
@@ -408,112 +408,112 @@ template <typename = void>
   state.Into(counter);
 }
 
-// A group of stretches in a row is marked at once, as one mask of the kernel's `Wide`
-// type, a lane of 64 bits for each: the kernel gives the rules' Add, ShiftUp, ShiftDown,
-// LastBit, Any and CarryOut for it (stretch_rules.h), and
-//   Wide FromLanes(const Mask* lanes)            a mask of the group's lanes;
-//   void ToLanes(const Wide& wide, Mask* lanes)  its lanes;
-//   void WriteMarked(const stretch_rules::BasicStretchMarks<Wide>& marks,
-//                    std::uint64_t reopened, MarkedStretch* marked)
-//                                                the group's marks as each stretch's,
-//                                                `reopened` the first's.
-template <typename Wide>
-using GroupMasks = stretch_rules::BasicStretchMasks<Wide>;
-
-// Classifies the group of stretches from `bytes`.
-template <typename Wide>
-[[gnu::always_inline]] inline GroupMasks<Wide> ClassifyGroup(const char* bytes) {
-  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
-  Mask ends[kGroup], zeros[kGroup], points[kGroup];
-  for (std::size_t i = 0; i < kGroup; ++i) {
-    const StretchMasks stretch = Classify(bytes + i * kStretchBytes);
-    ends[i] = stretch.ends;
-    zeros[i] = stretch.zeros;
-    points[i] = stretch.points;
-  }
-  return {FromLanes(ends), FromLanes(zeros), FromLanes(points)};
-}
-
-// The rules' runs from one group to the next, each as the kernel's CarryOut carries it.
-template <typename Wide>
-struct GroupRuns {
-  using Carry = decltype(CarryOut(Wide{}));
-  Carry inToken, leadingZeros, fractionZeros, integerPart;
+// The stretches of a batch may be marked in lanes, a stretch's mask in each lane of the
+// kernel's `Lanes` type: lane i marks a run of the batch's stretches in a row, one stretch
+// a step, as MarkStretch marks one, and all lanes take their steps at once. A lane's
+// steps wait on its own step before alone, never on another lane's, and each is done in
+// the lane by the processor's plainest instructions. The kernel gives the rules' Add,
+// ShiftUp, ShiftDown, Any and CarryOut for it (stretch_rules.h), each lane on its own, and
+//   Lanes LoadLanes(const Mask* masks)          the lanes from masks in a row;
+//   Lanes LanesUp(const Lanes& lanes)           each lane moved up one, lane 0 cleared;
+//   Lanes FirstLaneFrom(const Lanes& lanes, Mask first)
+//                                               lane 0 made `first`;
+//   bool AnyInEachLane(const Lanes& lanes)      whether every lane has a bit set;
+//   Mask LastLane(const Lanes& lanes);
+//   Lanes Lowest(const Lanes& lanes)            each lane's lowest bit set;
+//   Lanes WhereZero(const Lanes& lanes)         each lane all ones where it is 0, else 0;
+//   Lanes LeadingOnes(const Lanes& lanes)       how many bits are set at each lane's top;
+//   Lanes operator+(const Lanes&, const Lanes&) lane by lane;
+//   void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<Lanes>& marks,
+//                         const Lanes& reopened, MarkedStretch* first, std::size_t apart)
+//                                               the lanes' marks as MarkedStretch, lane i's
+//                                               at `first + i * apart`.
+template <typename Lanes>
+struct LaneRuns {
+  Lanes inToken, leadingZeros, fractionZeros, integerPart;
 };
 
-// A stretch's runs as a group carries them (each as from a group whose last byte is the
-// run's bit), and back, at the start and end of a batch's groups.
-template <typename Wide>
-GroupRuns<Wide> GroupRunsOf(const TextCounter::Runs& runs) {
-  const auto carry = [](Mask bit) {
-    constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
-    Mask lanes[kGroup] = {};
-    lanes[kGroup - 1] = bit << 63;
-    return CarryOut(FromLanes(lanes));
-  };
-  return {carry(runs.inToken), carry(runs.leadingZeros), carry(runs.fractionZeros),
-          carry(runs.integerPart)};
+// Marks a step's stretches, one in each lane, as MarkStretch marks one: `openZeros` counts
+// each lane's zeros left open.
+template <typename Lanes>
+[[gnu::always_inline]] inline stretch_rules::BasicStretchMarks<Lanes> MarkLanes(
+    const stretch_rules::BasicStretchMasks<Lanes>& stretches, LaneRuns<Lanes>& runs,
+    Lanes& openZeros, Lanes& reopened) {
+  // As ReopenedZeros: zeros left open count unless the first byte that is not a zero is an
+  // end, and stay open through a stretch of zeros.
+  const Lanes nonZeros = ~stretches.zeros;
+  const Lanes noNonZero = WhereZero(nonZeros);
+  const Lanes firstIsEnd = ~WhereZero(Lowest(nonZeros) & stretches.ends);
+  reopened = openZeros & ~(firstIsEnd | noNonZero);
+  openZeros = openZeros & noNonZero;
+  const stretch_rules::BasicStretchMarks<Lanes> marks = stretch_rules::MarkStretch(
+      stretches, runs,
+      [](Lanes bits, Lanes seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
+  // As LeaveZerosOpen: a lane's integer zeros at its top, none where its top bit is clear.
+  openZeros = openZeros + LeadingOnes(marks.integerZeros);
+  return marks;
 }
 
-template <typename Wide>
-TextCounter::Runs RunsOf(const GroupRuns<Wide>& runs) {
-  return {LastBit(runs.inToken), LastBit(runs.leadingZeros), LastBit(runs.fractionZeros),
-          LastBit(runs.integerPart)};
-}
-
-// Marks a classified group of stretches into `marked`.
-template <typename Wide>
-[[gnu::always_inline]] inline void MarkGroup(MarkState& state, GroupRuns<Wide>& runs,
-                                             const GroupMasks<Wide>& group, MarkedStretch* marked) {
-  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
-  // The first stretch with a byte that is not a zero says whether zeros left open count.
-  std::uint64_t reopened = 0;
-  if (state.openZeros != 0) [[unlikely]] {
-    Mask ends[kGroup], zeros[kGroup];
-    ToLanes(group.ends, ends);
-    ToLanes(group.zeros, zeros);
-    for (std::size_t i = 0; i < kGroup && state.openZeros != 0; ++i) {
-      reopened = ReopenedZeros(state, ends[i], zeros[i]);
-    }
-  }
-  const stretch_rules::BasicStretchMarks<Wide> marks = stretch_rules::MarkStretch(
-      group, runs, [](Wide bits, Wide seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
-  WriteMarked(marks, reopened, marked);
-  // Zeros left open at the group's end may go back through whole stretches of them.
-  if (LastBit(marks.integerZeros) != 0) [[unlikely]] {
-    Mask integerZeros[kGroup];
-    ToLanes(marks.integerZeros, integerZeros);
-    for (std::size_t i = kGroup; i-- > 0;) {
-      LeaveZerosOpen(state, integerZeros[i]);
-      if (integerZeros[i] != ~Mask{0}) break;
-    }
-  }
-}
-
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, a group at a
-// time, each ahead of its marking, the rest one at a time: for a kernel's own MarkBatch.
-template <typename Wide>
-[[gnu::noinline]] inline void MarkInGroups(TextCounter& counter, const char* bytes,
-                                           std::size_t stretches, MarkedStretch* batch) {
-  constexpr std::size_t kGroup = sizeof(Wide) / sizeof(Mask);
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch` in lanes, the
+// last few one at a time: for a kernel's own MarkBatch. Each lane's run begins where the
+// one below ends, and takes the runs of the rules from the stretch before it, that lane's
+// last, marked again from a blank start: the runs after a stretch are those of its last
+// token, the same from any start wherever it has whitespace, where tokens begin afresh.
+// Lane 0 takes the counter's. Where a lane's stretch before has none (a token of more
+// than 64 bytes there), the batch is marked one stretch at a time.
+template <typename Lanes>
+[[gnu::noinline]] inline void MarkInLanes(TextCounter& counter, const char* bytes,
+                                          std::size_t stretches, MarkedStretch* batch) {
+  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(Mask);
   MarkState state(counter);
-  GroupRuns<Wide> runs = GroupRunsOf<Wide>(state.runs);
-  const std::size_t grouped = stretches - stretches % kGroup;
-  const char* groupBytes = bytes;
-  MarkedStretch* groupMarked = batch;
-  ClassifyAhead(
-      grouped / kGroup,
-      [&]() __attribute__((always_inline)) {
-        const GroupMasks<Wide> masks = ClassifyGroup<Wide>(groupBytes);
-        groupBytes += kGroup * kStretchBytes;
-        return masks;
-      },
-      [&](const GroupMasks<Wide>& masks) __attribute__((always_inline)) {
-        MarkGroup<Wide>(state, runs, masks, groupMarked);
-        groupMarked += kGroup;
-      });
-  state.runs = RunsOf(runs);
-  MarkEach(state, groupBytes, stretches - grouped, groupMarked);
+  const std::size_t steps = stretches / kLanes;  // each lane's stretches
+  // The stretches' masks, each step's lanes in a row: lane i's stretch of step j, the
+  // batch's `i * steps + j`-th, at `j * kLanes + i`.
+  alignas(64) Mask ends[kBatchStretches / kLanes * kLanes];
+  alignas(64) Mask zeros[kBatchStretches / kLanes * kLanes];
+  alignas(64) Mask points[kBatchStretches / kLanes * kLanes];
+  for (std::size_t lane = 0; lane < kLanes && steps != 0; ++lane) {
+    for (std::size_t step = 0; step < steps; ++step) {
+      const StretchMasks stretch = Classify(bytes + (lane * steps + step) * kStretchBytes);
+      ends[step * kLanes + lane] = stretch.ends;
+      zeros[step * kLanes + lane] = stretch.zeros;
+      points[step * kLanes + lane] = stretch.points;
+    }
+  }
+  const auto masksOf = [&](std::size_t step) {
+    return stretch_rules::BasicStretchMasks<Lanes>{LoadLanes(ends + step * kLanes),
+                                                   LoadLanes(zeros + step * kLanes),
+                                                   LoadLanes(points + step * kLanes)};
+  };
+  std::size_t marked = 0;
+  if (steps != 0) {
+    const stretch_rules::BasicStretchMasks<Lanes> last = masksOf(steps - 1);
+    // Lane 0's stretch before stands as a stretch of spaces.
+    const stretch_rules::BasicStretchMasks<Lanes> before = {
+        FirstLaneFrom(LanesUp(last.ends), ~Mask{0}), LanesUp(last.zeros), LanesUp(last.points)};
+    if (AnyInEachLane(before.ends)) [[likely]] {
+      LaneRuns<Lanes> runs{};
+      Lanes openZeros{};
+      Lanes reopened;
+      MarkLanes(before, runs, openZeros, reopened);
+      const auto fromState = [](Lanes lanes, Mask bit) { return FirstLaneFrom(lanes, bit << 63); };
+      runs = {fromState(runs.inToken, state.runs.inToken),
+              fromState(runs.leadingZeros, state.runs.leadingZeros),
+              fromState(runs.fractionZeros, state.runs.fractionZeros),
+              fromState(runs.integerPart, state.runs.integerPart)};
+      openZeros = FirstLaneFrom(openZeros, state.openZeros);
+      for (std::size_t step = 0; step < steps; ++step) {
+        const stretch_rules::BasicStretchMarks<Lanes> marks =
+            MarkLanes(masksOf(step), runs, openZeros, reopened);
+        WriteMarkedLanes(marks, reopened, batch + step, steps);
+      }
+      state.runs = {LastLane(runs.inToken) >> 63, LastLane(runs.leadingZeros) >> 63,
+                    LastLane(runs.fractionZeros) >> 63, LastLane(runs.integerPart) >> 63};
+      state.openZeros = LastLane(openZeros);
+      marked = steps * kLanes;
+    }
+  }
+  MarkEach(state, bytes + marked * kStretchBytes, stretches - marked, batch + marked);
   state.Into(counter);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The rules worked on 64 bytes at once, or on a kernel's wider mask of several stretches
-// in a row: from masks of the bytes that end tokens, the zeros and the points, the bytes
-// of every token that count. Runs that a rule follows from a token's start (its leading
+// The rules worked on 64 bytes at once, or on several stretches at once, one in each lane
+// of a kernel's vector: from masks of the bytes that end tokens, the zeros and the points, the
+// bytes of every token that count. Runs that a rule follows from a token's start (its leading
 // zeros, its integer part) are found by letting a carry run through them, as when
 // adding; the runs it follows back from a token's end (a whole number's trailing zeros)
 // by doubling shifts. Nothing here branches on what the bytes hold, but for trailing
@@ -78,8 +78,8 @@ struct BasicStretchMarks {
 using StretchMarks = BasicStretchMarks<Mask>;
 
 // What the rules do to a mask beyond and, or and not: a kernel may give the same for a
-// wider mask of its own, the bytes of several stretches in a row as one number, bit i
-// the i-th byte, and the rules work on it as on one stretch.
+// vector of its own with a stretch's mask in each lane, each lane on its own, and the
+// rules work on it as on one stretch.
 
 /// `a + b + carry` (`carry` 0 or 1).
 inline Mask Add(Mask a, Mask b, Mask carry) { return a + b + carry; }
@@ -94,8 +94,8 @@ inline Mask ShiftDown(Mask bits) {
 inline Mask LastBit(Mask bits) { return bits >> 63; }
 inline bool Any(Mask bits) { return bits != 0; }
 /// The last byte's bit as it goes on into the next stretch, Add's `carry` and ShiftUp's
-/// `bitIn` there: here the bit. (A kernel's wider mask may carry it as a mask of its own
-/// type, from which the next group's Add and ShiftUp take it.)
+/// `bitIn` there: here the bit. (A kernel's lanes may carry it as the lanes themselves,
+/// from whose last bits the next stretches' Add and ShiftUp take it.)
 inline Mask CarryOut(Mask bits) { return LastBit(bits); }
 
 // The runs of `bits` that begin at `seeds` (each seed one of `bits`), or at the first
@@ -109,12 +109,12 @@ template <typename M, typename Carry>
   return runs;
 }
 
-// The steps of RunsBackFrom past a span of eight, each doubling it, as far as the mask
-// goes.
+// The steps of RunsBackFrom past a span of eight, each doubling it, as far as a stretch
+// goes (a kernel's lane is one too).
 template <unsigned kSpan, typename M>
 [[gnu::always_inline]] inline void LongerRunsBack(M& runs, M& span) {
   runs |= span & ShiftDown<kSpan>(runs);
-  if constexpr (2 * kSpan < 8 * sizeof(M)) {
+  if constexpr (2 * kSpan < 8 * sizeof(Mask)) {
     span &= ShiftDown<kSpan>(span);
     LongerRunsBack<2 * kSpan>(runs, span);
   }
@@ -123,7 +123,7 @@ template <unsigned kSpan, typename M>
 // The runs of `bits` that end at `seeds` (each seed one of `bits`, the last of its run):
 // each step takes in the bits one span further back, the span doubling each time.
 // (Masks with no bit in common, here and below, are or-ed where the rules would add
-// them: the same, and no carry to work out in a wider mask.)
+// them: the same.)
 template <typename M>
 [[gnu::always_inline]] inline M RunsBackFrom(M bits, M seeds) {
   M runs = seeds | (bits & ShiftDown<1>(seeds));  // a seed's byte before it is no seed
@@ -140,7 +140,7 @@ template <typename M>
 }
 
 /// Marks the tokens of a stretch. `runs` (a TextCounter::Runs, or its runs as a kernel's
-/// wider mask carries them) says what the byte before the stretch was, and is left saying
+/// lanes carry them) says what the byte before the stretch was, and is left saying
 /// what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's quicker way to the
 /// same runs, built for the kernel's processor: this is always inlined into the kernel's
 /// code, so that it can be inlined here.

@@ -107,6 +107,54 @@ TEST_P(Kernels, CountZerosThatRunAcrossStretchesAsThePlainRules) {
   }
 }
 
+TEST_P(Kernels, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
+  // Numbers of every kind, a few longer than a stretch, in texts of 8 to 70 stretches
+  // and a few bytes, whole and in random pieces: a batch's stretches may be marked in runs
+  // side by side, each taking on from the one before where it ends, and a token may
+  // cross from one run into the next in any state, or be too long for that.
+  std::mt19937 random(13);
+  const auto figures = [&](std::size_t most, char low) {
+    std::string text(random() % (most + 1), '0');
+    const auto choices = static_cast<unsigned>('9' - low + 1);
+    for (char& byte : text) byte = static_cast<char>(low + static_cast<int>(random() % choices));
+    return text;
+  };
+  const auto zeros = [&](std::size_t most) {
+    // Mostly short; now and then longer than a stretch.
+    return std::string(random() % 16 == 0 ? 60 + random() % 90 : random() % (most + 1), '0');
+  };
+  const auto number = [&] {
+    switch (random() % 6) {
+      case 0:
+        return zeros(3) + figures(6, '1') + zeros(6);
+      case 1:
+        return zeros(2) + "." + zeros(6) + figures(5, '0');
+      case 2:
+        return figures(4, '1') + zeros(5) + "." + figures(4, '0') + zeros(4);
+      case 3:
+        return "-" + figures(3, '1') + "e" + figures(2, '0');
+      case 4:
+        return figures(100, '0');
+      default:
+        return std::string(".");
+    }
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t size = 64 * (8 + random() % 63) + random() % 64;
+    std::string text;
+    while (text.size() < size) text += number() + (random() % 8 == 0 ? "\n" : " ");
+    text.resize(size);
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = random() % 3000; cut < size; cut += 1 + random() % 3000) {
+      cuts.push_back(cut);
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    const CountedText plainly = PlainlyCounted(text);
+    ASSERT_EQ(CountedInPieces(text, {}, kernel()), plainly);
+    ASSERT_EQ(CountedInPieces(text, cuts, kernel()), plainly);
+  }
+}
+
 // Each count in decimal and `kAfter` after it, as the kernel writes them, checked against
 // the plain text; and nothing written more than kCountTextSpill bytes past its end.
 template <TextAfterCount kAfter>

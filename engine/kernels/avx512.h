@@ -1,6 +1,6 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
 // BITALG): a stretch classified straight into mask registers, eight stretches marked at
-// once as one mask of 512 bits, the counts of a stretch's tokens listed at once, with no
+// once, one in each lane of a vector, the counts of a stretch's tokens listed at once, with no
 // step per token, and counts written as text eight at once.
 #pragma once
 
@@ -14,7 +14,8 @@
 #include "x86_features.h"
 
 VELMORA_TARGET_REGION(
-    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx512bitalg,avx512vpopcntdq")
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512cd,avx512vbmi,avx512vbmi2,avx512bitalg,"
+    "avx512vpopcntdq")
 namespace avx512 {
 
 #if !defined(__clang__)
@@ -223,120 +224,106 @@ inline char* WriteSixteenCounts(const std::int32_t* counts, const TextAfterCount
   return nullptr;
 }
 
-// Eight stretches in a row as one mask of 512 bits, the i-th stretch's in lane i: the rules
-// work on it as on one stretch's, a carry or a shift going on from each lane into the next.
-struct EightStretches {
+// Eight stretches' masks, one in each 64-bit lane, for the block loop's marking in lanes:
+// every step below is the one-stretch rule's, each lane on its own.
+struct EightLanes {
   __m512i lanes;
 };
 
-inline EightStretches operator~(EightStretches a) {
+inline EightLanes operator~(EightLanes a) {
   return {_mm512_ternarylogic_epi64(a.lanes, a.lanes, a.lanes, 0x55)};
 }
-inline EightStretches operator&(EightStretches a, EightStretches b) {
+inline EightLanes operator&(EightLanes a, EightLanes b) {
   return {_mm512_and_si512(a.lanes, b.lanes)};
 }
-inline EightStretches operator|(EightStretches a, EightStretches b) {
+inline EightLanes operator|(EightLanes a, EightLanes b) {
   return {_mm512_or_si512(a.lanes, b.lanes)};
 }
-inline EightStretches& operator&=(EightStretches& a, EightStretches b) { return a = a & b; }
-inline EightStretches& operator|=(EightStretches& a, EightStretches b) { return a = a | b; }
+inline EightLanes operator+(EightLanes a, EightLanes b) {
+  return {_mm512_add_epi64(a.lanes, b.lanes)};
+}
+inline EightLanes& operator&=(EightLanes& a, EightLanes b) { return a = a & b; }
+inline EightLanes& operator|=(EightLanes& a, EightLanes b) { return a = a | b; }
 
-// A group's last byte goes on into the next group as the group's mask itself: Add and
-// ShiftUp below take the bit from its last lane, in vectors, where moving it out to a
-// general register and back into a vector would take five instructions a carry.
-inline EightStretches CarryOut(EightStretches bits) { return bits; }
+// A lane's last bit goes on as the lane itself, into the same lane of the next step.
+inline EightLanes CarryOut(EightLanes bits) { return bits; }
 
-inline stretch_rules::Mask LastBit(EightStretches bits);
-
-// Each lane's sum, then the carries, in vectors: a lane takes one in from the lane below
-// if that lane carried out of its sum (lane 0 from `carry`'s last bit), a shift of the
-// carries out up a lane. A lane whose sum is all ones would pass on a one it takes in:
-// there (a run of 64 bytes, rare in numbers) the carries are worked out as masks, a lane
-// taking one in if the lane below carried out or was all ones and took one in itself,
-// which adding the all-ones lanes to the carries out, shifted up a lane, works out for
-// all eight at once.
-inline EightStretches Add(EightStretches a, EightStretches b, EightStretches carry) {
-  const __m512i sums = _mm512_add_epi64(a.lanes, b.lanes);
-  const __mmask8 allOnes = _mm512_cmpeq_epi64_mask(sums, _mm512_set1_epi64(-1));
-  if (allOnes != 0) [[unlikely]] {
-    const unsigned carriedOut = _mm512_cmplt_epu64_mask(sums, a.lanes);
-    const unsigned takeOne =
-        ((carriedOut << 1 | static_cast<unsigned>(LastBit(carry))) + allOnes) ^ allOnes;
-    return {
-        _mm512_mask_sub_epi64(sums, static_cast<__mmask8>(takeOne), sums, _mm512_set1_epi64(-1))};
-  }
-  // A sum carries out where its top bit has a and b both set, or either set and the sum's
-  // clear (0xD4: a and b, or a or b and not the sum).
-  const __m512i carriedOut =
-      _mm512_srli_epi64(_mm512_ternarylogic_epi64(a.lanes, b.lanes, sums, 0xD4), 63);
-  const __m512i takeOne = _mm512_alignr_epi64(carriedOut, _mm512_srli_epi64(carry.lanes, 63), 7);
-  return {_mm512_add_epi64(sums, takeOne)};
+inline EightLanes Add(EightLanes a, EightLanes b, EightLanes carry) {
+  return {_mm512_add_epi64(_mm512_add_epi64(a.lanes, b.lanes), _mm512_srli_epi64(carry.lanes, 63))};
 }
 
-// Each lane shifted up a bit, the lane below's last bit coming in (lane 0's from `bitIn`'s
-// last bit).
-inline EightStretches ShiftUp(EightStretches bits, EightStretches bitIn) {
-  return {_mm512_shldi_epi64(bits.lanes, _mm512_alignr_epi64(bits.lanes, bitIn.lanes, 7), 1)};
+// Each lane shifted up a bit, the last bit of the same lane of `bitIn` coming in.
+inline EightLanes ShiftUp(EightLanes bits, EightLanes bitIn) {
+  return {_mm512_shldi_epi64(bits.lanes, bitIn.lanes, 1)};
 }
 
-// Shifted down `kBytes`, the lanes above coming in (a whole lane or more by moving lanes).
 template <unsigned kBytes>
-inline EightStretches ShiftDown(EightStretches bits) {
-  static_assert(kBytes < 512);
-  if constexpr (kBytes % 64 == 0) {
-    return {_mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, kBytes / 64)};
-  } else {
-    const __m512i next = _mm512_alignr_epi64(_mm512_setzero_si512(), bits.lanes, 1);
-    return {_mm512_shrdi_epi64(bits.lanes, next, kBytes)};
-  }
+inline EightLanes ShiftDown(EightLanes bits) {
+  static_assert(kBytes < 64);
+  return {_mm512_srli_epi64(bits.lanes, kBytes)};
 }
 
-inline stretch_rules::Mask LastBit(EightStretches bits) {
-  return _mm512_test_epi64_mask(bits.lanes,
-                                _mm512_set1_epi64(std::numeric_limits<long long>::min())) >>
-         7;
+inline bool Any(EightLanes bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
+
+inline EightLanes LoadLanes(const stretch_rules::Mask* masks) { return {_mm512_load_si512(masks)}; }
+
+inline EightLanes LanesUp(EightLanes lanes) {
+  return {_mm512_alignr_epi64(lanes.lanes, _mm512_setzero_si512(), 7)};
 }
 
-inline bool Any(EightStretches bits) { return _mm512_test_epi64_mask(bits.lanes, bits.lanes) != 0; }
-
-// The lanes from eight masks: built in registers (vmovq, vpinsrq, vinserti), where a load of
-// the masks just stored would wait for the stores to land.
-inline EightStretches FromLanes(const stretch_rules::Mask* lanes) {
-  const auto lane = [&](std::size_t i) { return static_cast<long long>(lanes[i]); };
-  return {_mm512_set_epi64(lane(7), lane(6), lane(5), lane(4), lane(3), lane(2), lane(1), lane(0))};
+inline EightLanes FirstLaneFrom(EightLanes lanes, stretch_rules::Mask first) {
+  return {_mm512_mask_set1_epi64(lanes.lanes, 1, static_cast<long long>(first))};
 }
 
-inline void ToLanes(const EightStretches& wide, stretch_rules::Mask* lanes) {
-  _mm512_storeu_si512(lanes, wide.lanes);
+inline bool AnyInEachLane(EightLanes lanes) {
+  return _mm512_test_epi64_mask(lanes.lanes, lanes.lanes) == 0xFF;
 }
 
-// The marks written out as eight MarkedStretch, four lanes of a vector each: two
-// stretches' ends and significant bytes interleaved, their starts and reopened zeros,
-// then the two.
-inline void WriteMarked(const stretch_rules::BasicStretchMarks<EightStretches>& marks,
-                        std::uint64_t reopened, MarkedStretch* marked) {
+inline stretch_rules::Mask LastLane(EightLanes lanes) {
+  return static_cast<stretch_rules::Mask>(
+      _mm_extract_epi64(_mm512_extracti32x4_epi32(lanes.lanes, 3), 1));
+}
+
+inline EightLanes Lowest(EightLanes lanes) {
+  return {_mm512_and_si512(lanes.lanes, _mm512_sub_epi64(_mm512_setzero_si512(), lanes.lanes))};
+}
+
+inline EightLanes WhereZero(EightLanes lanes) {
+  return {_mm512_maskz_set1_epi64(_mm512_testn_epi64_mask(lanes.lanes, lanes.lanes), -1)};
+}
+
+inline EightLanes LeadingOnes(EightLanes lanes) { return {_mm512_lzcnt_epi64((~lanes).lanes)}; }
+
+// The marks written out as MarkedStretch, four lanes of a vector each: two lanes' ends and
+// significant bytes interleaved, their starts and reopened zeros, then the two, each
+// half of the vector one lane's.
+inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<EightLanes>& marks,
+                             const EightLanes& reopened, MarkedStretch* first, std::size_t apart) {
   static_assert(sizeof(MarkedStretch) == 4 * sizeof(stretch_rules::Mask));
-  const __m512i reopenedLanes = _mm512_maskz_set1_epi64(1, static_cast<long long>(reopened));
   const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
   const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
   const __m512i endsSignificant[2] = {
       _mm512_permutex2var_epi64(marks.tokenEnds.lanes, low, marks.significant.lanes),
       _mm512_permutex2var_epi64(marks.tokenEnds.lanes, high, marks.significant.lanes)};
   const __m512i startsReopened[2] = {
-      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, low, reopenedLanes),
-      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, high, reopenedLanes)};
-  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, low, reopened.lanes),
+      _mm512_permutex2var_epi64(marks.tokenStarts.lanes, high, reopened.lanes)};
+  const __m512i pairs[2] = {_mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0),
+                            _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4)};
   for (std::size_t half = 0; half < 2; ++half) {
-    _mm512_storeu_si512(marked + 4 * half, _mm512_permutex2var_epi64(endsSignificant[half], first,
-                                                                     startsReopened[half]));
-    _mm512_storeu_si512(
-        marked + 4 * half + 2,
-        _mm512_permutex2var_epi64(endsSignificant[half], second, startsReopened[half]));
+    for (std::size_t pair = 0; pair < 2; ++pair) {
+      const __m512i two =
+          _mm512_permutex2var_epi64(endsSignificant[half], pairs[pair], startsReopened[half]);
+      const std::size_t lane = 4 * half + 2 * pair;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + lane * apart),
+                          _mm512_castsi512_si256(two));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + (lane + 1) * apart),
+                          _mm512_extracti64x4_epi64(two, 1));
+    }
   }
 }
 
-// Its own marking of a batch, eight stretches at a time as one mask.
+// Its own marking of a batch, in eight lanes.
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch);
 
@@ -344,7 +331,7 @@ inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stret
 
 inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch) {
-  MarkInGroups<EightStretches>(counter, bytes, stretches, batch);
+  MarkInLanes<EightLanes>(counter, bytes, stretches, batch);
 }
 
 #if !defined(__clang__)
@@ -358,7 +345,7 @@ namespace avx512 {
 
 inline bool RunsHere() {
   const x86::Features& has = x86::ProcessorFeatures();
-  return avx2_bmi2::RunsHere() && has.avx512f && has.avx512bw && has.avx512vbmi &&
+  return avx2_bmi2::RunsHere() && has.avx512f && has.avx512bw && has.avx512cd && has.avx512vbmi &&
          has.avx512vbmi2 && has.avx512bitalg && has.avx512vpopcntdq;
 }
 
