@@ -397,15 +397,23 @@ template <typename ClassifyNext, typename MarkNext>
   }
 }
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`. (A function
-// of its own, so that the values it works with keep to registers.) A kernel's own, a
-// function of the same name given before this is included, is chosen over this one.
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, and returns
+// true; or returns false, having marked nothing, where a NUL byte lies in them, if it
+// looks for one (MarkBatchFindsNul). (A function of its own, so that the values it works
+// with keep to registers.) A kernel's own, functions of the same names given before this
+// is included, are chosen over these, which leave the NUL bytes to be found first.
 template <typename = void>
-[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+[[gnu::noinline]] inline bool MarkBatch(TextCounter& counter, const char* bytes,
                                         std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
   MarkEach(state, bytes, stretches, batch);
   state.Into(counter);
+  return true;
+}
+
+template <typename = void>
+constexpr bool MarkBatchFindsNul() {
+  return false;
 }
 
 // The stretches of a batch may be marked in lanes, a stretch's mask in each lane of the
@@ -454,15 +462,28 @@ template <typename Lanes>
   return marks;
 }
 
+// Classifies the stretch from `bytes`, and makes each byte of `least` the lesser of it and
+// the stretch's bytes there: 0 where any has been a NUL. (A template over the lane, as
+// FindNul is, for kernels of words, which have no `Least`.)
+template <typename SomeLane>
+[[gnu::always_inline]] inline StretchMasks ClassifyNotingNul(const char* bytes, SomeLane& least) {
+  for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
+    least = Least(least, Load(bytes + at));
+  }
+  return Classify(bytes);
+}
+
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch` in lanes, the
 // last few one at a time: for a kernel's own MarkBatch. Each lane's run begins where the
 // one below ends, and takes the runs of the rules from the stretch before it, that lane's
 // last, marked again from a blank start: the runs after a stretch are those of its last
 // token, the same from any start wherever it has whitespace, where tokens begin afresh.
 // Lane 0 takes the counter's. Where a lane's stretch before has none (a token of more
-// than 64 bytes there), the batch is marked one stretch at a time.
+// than 64 bytes there), the batch is marked one stretch at a time. A NUL byte is looked
+// for as the stretches are classified, by the least of their bytes: where there is one,
+// this returns false, having marked nothing.
 template <typename Lanes>
-[[gnu::noinline]] inline void MarkInLanes(TextCounter& counter, const char* bytes,
+[[gnu::noinline]] inline bool MarkInLanes(TextCounter& counter, const char* bytes,
                                           std::size_t stretches, MarkedStretch* batch) {
   constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(Mask);
   MarkState state(counter);
@@ -472,13 +493,21 @@ template <typename Lanes>
   alignas(64) Mask ends[kBatchStretches / kLanes * kLanes];
   alignas(64) Mask zeros[kBatchStretches / kLanes * kLanes];
   alignas(64) Mask points[kBatchStretches / kLanes * kLanes];
+  const std::size_t inLanes = steps * kLanes;
+  Lane least = Load(bytes);
   for (std::size_t lane = 0; lane < kLanes && steps != 0; ++lane) {
     for (std::size_t step = 0; step < steps; ++step) {
-      const StretchMasks stretch = Classify(bytes + (lane * steps + step) * kStretchBytes);
+      const StretchMasks stretch =
+          ClassifyNotingNul(bytes + (lane * steps + step) * kStretchBytes, least);
       ends[step * kLanes + lane] = stretch.ends;
       zeros[step * kLanes + lane] = stretch.zeros;
       points[step * kLanes + lane] = stretch.points;
     }
+  }
+  const std::size_t restBytes = (stretches - inLanes) * kStretchBytes;
+  if (Bits(Equal(least, '\0')) != 0 ||
+      FindNul(bytes + inLanes * kStretchBytes, restBytes) != restBytes) [[unlikely]] {
+    return false;
   }
   const auto masksOf = [&](std::size_t step) {
     return stretch_rules::BasicStretchMasks<Lanes>{LoadLanes(ends + step * kLanes),
@@ -510,25 +539,32 @@ template <typename Lanes>
       state.runs = {LastLane(runs.inToken) >> 63, LastLane(runs.leadingZeros) >> 63,
                     LastLane(runs.fractionZeros) >> 63, LastLane(runs.integerPart) >> 63};
       state.openZeros = LastLane(openZeros);
-      marked = steps * kLanes;
+      marked = inLanes;
     }
   }
   MarkEach(state, bytes + marked * kStretchBytes, stretches - marked, batch + marked);
   state.Into(counter);
+  return true;
 }
 
-// Counts the stretches of the text's next `size` bytes; false when the sink stops.
+// Counts the stretches of the text's next `size` bytes, which end at its first NUL byte,
+// if any, found first or as the stretches are marked (`size` is then cut there); false
+// when the sink stops.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,
-                                                  std::size_t size, Sink& sink) {
+                                                  std::size_t& size, Sink& sink) {
   MarkedStretch batch[kBatchStretches];
   std::size_t at = 0;
   while (size - at >= kStretchBytes) {
     const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
-    MarkBatch(count, bytes + at, stretches, batch);
+    if (!MarkBatch(count, bytes + at, stretches, batch)) [[unlikely]] {
+      size = at + FindNul(bytes + at, size - at);
+      continue;
+    }
     if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
     at += stretches * kStretchBytes;
   }
+  if (MarkBatchFindsNul()) size = at + FindNul(bytes + at, size - at);
   if (at == size) return true;
 
   // The last bytes, fewer than a stretch, are read from a stretch of their own, at its
@@ -566,8 +602,9 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   // them.
   TextCounter count = counter;
   Sink to = sink;
-  // A NUL byte ends the text, and the token before it.
-  const std::size_t text = FindNul(bytes, size);
+  // A NUL byte ends the text, and the token before it: found here, or as the stretches
+  // are marked.
+  std::size_t text = MarkBatchFindsNul() ? size : FindNul(bytes, size);
   std::size_t taken = 0;
   if (CountStretches(count, bytes, text, to)) {
     taken = text;

@@ -323,15 +323,16 @@ inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<EightLanes>&
   }
 }
 
-// Its own marking of a batch, in eight lanes.
-inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+// Its own marking of a batch, in eight lanes, which looks for a NUL byte as it goes.
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch);
+constexpr bool MarkBatchFindsNul() { return true; }
 
 #include "block_loop.h"
 
-inline void MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
                       MarkedStretch* batch) {
-  MarkInLanes<EightLanes>(counter, bytes, stretches, batch);
+  return MarkInLanes<EightLanes>(counter, bytes, stretches, batch);
 }
 
 #if !defined(__clang__)
