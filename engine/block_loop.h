@@ -398,13 +398,14 @@ template <typename ClassifyNext, typename MarkNext>
 }
 
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch`, and returns
-// true; or returns false, having marked nothing, where a NUL byte lies in them, if it
-// looks for one (MarkBatchFindsNul). (A function of its own, so that the values it works
-// with keep to registers.) A kernel's own, functions of the same names given before this
-// is included, are chosen over these, which leave the NUL bytes to be found first.
+// true; or, where it looks at their bytes as it goes (MarkingFindsBytes), returns false,
+// having marked nothing, where a NUL byte lies in them, and sets `seen` where the byte
+// `watched` does. (A function of its own, so that the values it works with keep to
+// registers.) A kernel's own, functions of the same names given before this is included,
+// are chosen over these, which leave both to be looked for first.
 template <typename = void>
 [[gnu::noinline]] inline bool MarkBatch(TextCounter& counter, const char* bytes,
-                                        std::size_t stretches, MarkedStretch* batch) {
+                                        std::size_t stretches, MarkedStretch* batch, char, bool&) {
   MarkState state(counter);
   MarkEach(state, bytes, stretches, batch);
   state.Into(counter);
@@ -412,7 +413,7 @@ template <typename = void>
 }
 
 template <typename = void>
-constexpr bool MarkBatchFindsNul() {
+constexpr bool MarkingFindsBytes() {
   return false;
 }
 
@@ -432,6 +433,7 @@ constexpr bool MarkBatchFindsNul() {
 //   Lanes WhereZero(const Lanes& lanes)         each lane all ones where it is 0, else 0;
 //   Lanes LeadingOnes(const Lanes& lanes)       how many bits are set at each lane's top;
 //   Lanes operator+(const Lanes&, const Lanes&) lane by lane;
+//   Lane Toggled(const Lane& lane, char byte)   each byte of `lane` xor-ed with `byte`;
 //   void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<Lanes>& marks,
 //                         const Lanes& reopened, MarkedStretch* first, std::size_t apart)
 //                                               the lanes' marks as MarkedStretch, lane i's
@@ -462,13 +464,17 @@ template <typename Lanes>
   return marks;
 }
 
-// Classifies the stretch from `bytes`, and makes each byte of `least` the lesser of it and
-// the stretch's bytes there: 0 where any has been a NUL. (A template over the lane, as
-// FindNul is, for kernels of words, which have no `Least`.)
+// Classifies the stretch from `bytes`, and makes each byte of `nul` the lesser of it and
+// the stretch's bytes there, 0 where any has been a NUL, and each of `watched` the
+// lesser of it and theirs xor-ed with `byte`, 0 where any has been that byte. (A template
+// over the lane, as FindNul is, for kernels of words, which have neither.)
 template <typename SomeLane>
-[[gnu::always_inline]] inline StretchMasks ClassifyNotingNul(const char* bytes, SomeLane& least) {
+[[gnu::always_inline]] inline StretchMasks ClassifyNoting(const char* bytes, SomeLane& nul,
+                                                          SomeLane& watched, char byte) {
   for (std::size_t at = 0; at < kStretchBytes; at += kLaneBytes) {
-    least = Least(least, Load(bytes + at));
+    const SomeLane lane = Load(bytes + at);
+    nul = Least(nul, lane);
+    watched = Least(watched, Toggled(lane, byte));
   }
   return Classify(bytes);
 }
@@ -479,12 +485,12 @@ template <typename SomeLane>
 // last, marked again from a blank start: the runs after a stretch are those of its last
 // token, the same from any start wherever it has whitespace, where tokens begin afresh.
 // Lane 0 takes the counter's. Where a lane's stretch before has none (a token of more
-// than 64 bytes there), the batch is marked one stretch at a time. A NUL byte is looked
-// for as the stretches are classified, by the least of their bytes: where there is one,
-// this returns false, having marked nothing.
+// than 64 bytes there), the batch is marked one stretch at a time. A NUL byte and the
+// byte `watched` are looked for as the stretches are classified, as MarkBatch says.
 template <typename Lanes>
 [[gnu::noinline]] inline bool MarkInLanes(TextCounter& counter, const char* bytes,
-                                          std::size_t stretches, MarkedStretch* batch) {
+                                          std::size_t stretches, MarkedStretch* batch, char watched,
+                                          bool& seen) {
   constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(Mask);
   MarkState state(counter);
   const std::size_t steps = stretches / kLanes;  // each lane's stretches
@@ -494,20 +500,27 @@ template <typename Lanes>
   alignas(64) Mask zeros[kBatchStretches / kLanes * kLanes];
   alignas(64) Mask points[kBatchStretches / kLanes * kLanes];
   const std::size_t inLanes = steps * kLanes;
-  Lane least = Load(bytes);
+  // Both from the first lane's bytes, none of them 0 unless one is a NUL, which is
+  // looked at first.
+  Lane nul = Load(bytes);
+  Lane watchedHere = nul;
   for (std::size_t lane = 0; lane < kLanes && steps != 0; ++lane) {
     for (std::size_t step = 0; step < steps; ++step) {
       const StretchMasks stretch =
-          ClassifyNotingNul(bytes + (lane * steps + step) * kStretchBytes, least);
+          ClassifyNoting(bytes + (lane * steps + step) * kStretchBytes, nul, watchedHere, watched);
       ends[step * kLanes + lane] = stretch.ends;
       zeros[step * kLanes + lane] = stretch.zeros;
       points[step * kLanes + lane] = stretch.points;
     }
   }
+  const char* const rest = bytes + inLanes * kStretchBytes;
   const std::size_t restBytes = (stretches - inLanes) * kStretchBytes;
-  if (Bits(Equal(least, '\0')) != 0 ||
-      FindNul(bytes + inLanes * kStretchBytes, restBytes) != restBytes) [[unlikely]] {
+  if (Bits(Equal(nul, '\0')) != 0 || FindNul(rest, restBytes) != restBytes) [[unlikely]] {
     return false;
+  }
+  if (Bits(Equal(watchedHere, '\0')) != 0 || FindByte(rest, restBytes, watched) != restBytes)
+      [[unlikely]] {
+    seen = true;
   }
   const auto masksOf = [&](std::size_t step) {
     return stretch_rules::BasicStretchMasks<Lanes>{LoadLanes(ends + step * kLanes),
@@ -549,22 +562,27 @@ template <typename Lanes>
 
 // Counts the stretches of the text's next `size` bytes, which end at its first NUL byte,
 // if any, found first or as the stretches are marked (`size` is then cut there); false
-// when the sink stops.
+// when the sink stops. Where the marking looks at the bytes, `seen` is set if `watched`
+// lies in them.
 template <typename Sink>
 [[gnu::always_inline]] inline bool CountStretches(TextCounter& count, const char* bytes,
-                                                  std::size_t& size, Sink& sink) {
+                                                  std::size_t& size, Sink& sink, char watched,
+                                                  bool& seen) {
   MarkedStretch batch[kBatchStretches];
   std::size_t at = 0;
   while (size - at >= kStretchBytes) {
     const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
-    if (!MarkBatch(count, bytes + at, stretches, batch)) [[unlikely]] {
+    if (!MarkBatch(count, bytes + at, stretches, batch, watched, seen)) [[unlikely]] {
       size = at + FindNul(bytes + at, size - at);
       continue;
     }
     if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
     at += stretches * kStretchBytes;
   }
-  if (MarkBatchFindsNul()) size = at + FindNul(bytes + at, size - at);
+  if (MarkingFindsBytes()) {
+    size = at + FindNul(bytes + at, size - at);
+    if (FindByte(bytes + at, size - at, watched) != size - at) seen = true;
+  }
   if (at == size) return true;
 
   // The last bytes, fewer than a stretch, are read from a stretch of their own, at its
@@ -595,6 +613,16 @@ template <typename Sink>
   counter.ended = true;
 }
 
+// The byte a sink watches for, or NUL, which ends the text, where it watches for none.
+template <typename Sink>
+constexpr char WatchedByte() {
+  if constexpr (requires { Sink::kWatchedByte; }) {
+    return Sink::kWatchedByte;
+  } else {
+    return '\0';
+  }
+}
+
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink) {
   if (counter.ended || size == 0) return {0, sink};
@@ -602,17 +630,23 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   // them.
   TextCounter count = counter;
   Sink to = sink;
-  // A NUL byte ends the text, and the token before it: found here, or as the stretches
-  // are marked.
-  std::size_t text = MarkBatchFindsNul() ? size : FindNul(bytes, size);
+  // A NUL byte ends the text, and the token before it; it and the watched byte are looked
+  // for here, or as the stretches are marked.
+  constexpr char kWatched = WatchedByte<Sink>();
+  std::size_t text = size;
+  bool seen = false;
+  if constexpr (!MarkingFindsBytes()) {
+    text = FindNul(bytes, size);
+    if constexpr (kWatched != '\0') seen = FindByte(bytes, text, kWatched) != text;
+  }
   std::size_t taken = 0;
-  if (CountStretches(count, bytes, text, to)) {
+  if (CountStretches(count, bytes, text, to, kWatched, seen)) {
     taken = text;
     count.offset += text;
     if (text < size) EndText(count, to);
   }
   counter = count;
-  return {taken, to};
+  return {taken, to, kWatched != '\0' && seen};
 }
 
 template <typename Sink>

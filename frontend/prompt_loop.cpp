@@ -21,11 +21,16 @@ namespace {
   return std::string_view(word, sizeof word) == kStopWord;
 }
 
+// The stop word's least likely letter in a number.
+constexpr char kStopLetter = kStopWord[1];
+
 // Answers each token, until the stop word where `kMayStop`.
 template <bool kMayStop>
 struct Answers {
   // Where a token lies matters only for the stop word.
   static constexpr bool kAsksPlaces = kMayStop;
+  // Where no token can be the stop word, its letter is watched for.
+  static constexpr char kWatchedByte = kMayStop ? '\0' : kStopLetter;
   char* next;
   const Reader* reader;
   std::size_t kernel;
@@ -51,31 +56,12 @@ struct Answers {
   }
 };
 
-// Whether the tokens that end in the `size` bytes of the block from `at` may be the stop
-// word: whether its least likely letter in a number is there, or in the bytes before
-// them that such a token may begin with. Most pieces have none, and their tokens are
-// answered with no look at those that count as many figures as the stop word. (A piece
-// is looked at just before it is counted, while its bytes are at hand.)
-bool MayHoldStopWord(const Reader& reader, std::size_t at, std::size_t size) {
-  constexpr char kLetter = kStopWord[1];
+// Whether the bytes before the piece of the block at `at` that a token of the piece may
+// begin with hold the stop word's letter.
+bool LetterJustBefore(const Reader& reader, std::size_t at) {
   // Each piece but the first is preceded by a whole one of the block's.
   const char* const before = at == 0 ? reader.before : reader.block + at - kBytesKept;
-  return FindByte(reader.block + at, size, kLetter) != size ||
-         FindByte(before, kBytesKept, kLetter) != kBytesKept;
-}
-
-// Counts a piece of the block and writes its answers: how much of it was counted, all of
-// it but at a NUL byte, and whether it ended at the stop word.
-template <bool kMayStop>
-[[gnu::always_inline]] inline Counted<Answers<kMayStop>> AnswerPiece(TextCounter& counter,
-                                                                     const Reader& reader,
-                                                                     Writer& writer, std::size_t at,
-                                                                     std::size_t size) {
-  const Counted<Answers<kMayStop>> counted =
-      CountPiece(counter, reader.block + at, size,
-                 Answers<kMayStop>{Room(writer, RoomForAnswers(size)), &reader, counter.kernel});
-  Wrote(writer, counted.sink.next);
-  return counted;
+  return FindByte(before, kBytesKept, kStopLetter) != kBytesKept;
 }
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output
@@ -87,16 +73,30 @@ bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std
   static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes && kPieceBytes >= kBytesKept);
   for (taken = 0; taken < reader.size;) {
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);
-    std::size_t counted = 0;
-    if (MayHoldStopWord(reader, taken, size)) {
-      const auto piece = AnswerPiece<true>(counter, reader, writer, taken, size);
-      if (piece.sink.stopped) return true;
-      counted = piece.taken;
-    } else {
-      counted = AnswerPiece<false>(counter, reader, writer, taken, size).taken;
+    const char* const piece = reader.block + taken;
+    char* const room = Room(writer, RoomForAnswers(size));
+    // A piece's tokens are answered with no look at those that count as many figures as
+    // the stop word has letters, unless its letter lies in the piece, as the count finds,
+    // or in the bytes before it that such a token may begin with. Most pieces have none;
+    // the others are counted again from where they began, each token looked at.
+    const TextCounter before = counter;
+    if (!LetterJustBefore(reader, taken)) {
+      const auto answered =
+          CountPiece(counter, piece, size, Answers<false>{room, &reader, counter.kernel});
+      if (!answered.watched) {
+        Wrote(writer, answered.sink.next);
+        taken += answered.taken;
+        if (answered.taken < size) break;
+        continue;
+      }
+      counter = before;
     }
-    taken += counted;
-    if (counted < size) break;
+    const auto looked =
+        CountPiece(counter, piece, size, Answers<true>{room, &reader, counter.kernel});
+    Wrote(writer, looked.sink.next);
+    if (looked.sink.stopped) return true;
+    taken += looked.taken;
+    if (looked.taken < size) break;
   }
   return false;
 }

@@ -177,6 +177,14 @@ TEST_P(PromptLoop, TheStopWordIsFoundAcrossThePiecesOfABlock) {
       EXPECT_EQ(run.status, kStatusDone);
     }
   }
+  // And at every place of an input shorter than a piece, whose stretches are not all
+  // looked at the same way: a token before it to answer.
+  for (std::size_t spaces = 1; spaces <= 1200; ++spaces) {
+    SCOPED_TRACE("the stop word after 7 and " + std::to_string(spaces) + " spaces");
+    const Outcome run = RunOn("7" + std::string(spaces, ' ') + "exit 5\n");
+    EXPECT_EQ(run.output, Transcript({1}));
+    EXPECT_EQ(run.status, kStatusDone);
+  }
 }
 
 TEST_P(PromptLoop, EverythingIsWrittenBeforeEachReadThatMayWait) {

@@ -323,16 +323,20 @@ inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<EightLanes>&
   }
 }
 
-// Its own marking of a batch, in eight lanes, which looks for a NUL byte as it goes.
+inline Lane Toggled(const Lane& lane, char byte) {
+  return _mm512_xor_si512(lane, _mm512_set1_epi8(byte));
+}
+
+// Its own marking of a batch, in eight lanes, which looks at the bytes as it goes.
 inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch);
-constexpr bool MarkBatchFindsNul() { return true; }
+                      MarkedStretch* batch, char watched, bool& seen);
+constexpr bool MarkingFindsBytes() { return true; }
 
 #include "block_loop.h"
 
 inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch) {
-  return MarkInLanes<EightLanes>(counter, bytes, stretches, batch);
+                      MarkedStretch* batch, char watched, bool& seen) {
+  return MarkInLanes<EightLanes>(counter, bytes, stretches, batch, watched, seen);
 }
 
 #if !defined(__clang__)

@@ -118,11 +118,13 @@ struct TextCounter {
   static std::size_t ChosenKernel();
 };
 
-/// What `CountPiece` gives back: the bytes it took, and the sink as the count left it.
+/// What `CountPiece` gives back: the bytes it took, the sink as the count left it, and
+/// whether the byte the sink watches for lies in the bytes taken.
 template <typename Sink>
 struct Counted {
   std::size_t taken;
   Sink sink;
+  bool watched = false;
 };
 
 /// Counts the next `size` bytes of a text and hands each token that ends in them to
@@ -135,7 +137,9 @@ struct Counted {
 /// (`static constexpr bool kAsksPlaces = false;`): its tokens' `end` is then 0, and
 /// `Start()` is not to be called; and it may take the counts of many tokens at once,
 /// in order, as `sink(std::span<const std::int32_t>)`, which returns false to stop as
-/// the other does, and is then called in its place.
+/// the other does, and is then called in its place. A sink may watch for a byte other
+/// than NUL (`static constexpr char kWatchedByte`): `Counted::watched` then says whether
+/// it lies in the bytes taken, looked for as they are counted.
 template <typename Sink>
 Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t size, Sink sink);
 
