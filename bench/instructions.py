@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Counts the program's instructions per token on a corpus, by step, with callgrind:
-classification (the kernel's vector or word code), marking (the rules on each stretch),
-answering (each token's count and answer), scans (the search of each block for the stop
-word's letter) and the rest (start-up, reading and writing). Build the program with
+classification (the kernel's vector or word code), marking (the rules on each stretch;
+with the classification where the kernel marks in lanes, whose vector code it is too),
+answering (each token's count and answer), scans (the searches for the stop word's letter
+and a NUL byte, where the kernel does not look for them as it classifies) and the rest (start-up, reading and writing). Build the program with
 debug information (the bench preset does) so that each instruction has its source file.
 
 Usage: instructions.py PROGRAM [--megabytes 2] [--work DIR]
@@ -25,7 +26,7 @@ def step_of(source, function):
     """The step an instruction of `function`, from `source`, belongs to."""
     if "FindByte" in function or "memchr" in function:
         return "scans"
-    if "MarkBatch" in function:
+    if "MarkBatch" in function or "MarkInLanes" in function:
         # BMI2's deposit and extract serve only a kernel's own RunsBackFrom: marking.
         kernel_code = re.search(r"(kernels/|intrin\.h)", source) and "bmi2intrin" not in source
         return "classification" if kernel_code else "marking"
@@ -88,6 +89,7 @@ def main():
         kernel_rules = kernel_rule_instructions(out)
     counts = dict.fromkeys(STEPS, 0)
     total = 0
+    in_lanes = "MarkInLanes" in report
     for line in report.splitlines():
         match = re.match(r"\s*([\d,]+) \([\s\d.]+%\)\s+(.*?):(.*)$", line)
         if not match:
@@ -102,8 +104,13 @@ def main():
     counts["classification"] -= kernel_rules
     counts["marking"] += kernel_rules
     print(f"{tokens} tokens, {total} instructions")
-    for step in STEPS:
-        print(f"{step:15} {counts[step] / tokens:6.1f} per token")
+    if in_lanes:
+        # Marked in lanes, the rules' steps are the kernel's vector instructions, whose
+        # lines are the compiler's headers as the classification's are: the two together.
+        counts["classification"] += counts.pop("marking")
+    for step in counts:
+        name = "classification and marking" if in_lanes and step == "classification" else step
+        print(f"{name:15} {counts[step] / tokens:6.1f} per token")
     print(f"{'all':15} {total / tokens:6.1f} per token")
 
 

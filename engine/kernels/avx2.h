@@ -69,6 +69,12 @@ inline Lane Least(const Lane& a, const Lane& b) {
   return {_mm256_min_epu8(a.vectors[0], b.vectors[0]), _mm256_min_epu8(a.vectors[1], b.vectors[1])};
 }
 
+// Each byte xor-ed with `byte`: 0 where they are equal.
+inline Lane Toggled(const Lane& lane, char byte) {
+  const __m256i bytes = _mm256_set1_epi8(byte);
+  return {_mm256_xor_si256(lane.vectors[0], bytes), _mm256_xor_si256(lane.vectors[1], bytes)};
+}
+
 inline std::uint64_t Bits(const Flags& flags) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[0]))} |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags.vectors[1]))} << 32;
@@ -95,6 +101,107 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   return into + 32;
 }
 
+// Four stretches' masks, one in each 64-bit lane, for the block loop's marking in lanes:
+// every step below is the one-stretch rule's, each lane on its own.
+struct FourLanes {
+  __m256i lanes;
+};
+
+inline FourLanes operator~(FourLanes a) {
+  return {_mm256_xor_si256(a.lanes, _mm256_set1_epi64x(-1))};
+}
+inline FourLanes operator&(FourLanes a, FourLanes b) {
+  return {_mm256_and_si256(a.lanes, b.lanes)};
+}
+inline FourLanes operator|(FourLanes a, FourLanes b) { return {_mm256_or_si256(a.lanes, b.lanes)}; }
+inline FourLanes operator+(FourLanes a, FourLanes b) {
+  return {_mm256_add_epi64(a.lanes, b.lanes)};
+}
+inline FourLanes& operator&=(FourLanes& a, FourLanes b) { return a = a & b; }
+inline FourLanes& operator|=(FourLanes& a, FourLanes b) { return a = a | b; }
+
+// A lane's last bit goes on as the lane itself, into the same lane of the next step.
+inline FourLanes CarryOut(FourLanes bits) { return bits; }
+
+inline FourLanes Add(FourLanes a, FourLanes b, FourLanes carry) {
+  return {_mm256_add_epi64(_mm256_add_epi64(a.lanes, b.lanes), _mm256_srli_epi64(carry.lanes, 63))};
+}
+
+// Each lane shifted up a bit, the last bit of the same lane of `bitIn` coming in.
+inline FourLanes ShiftUp(FourLanes bits, FourLanes bitIn) {
+  return {_mm256_or_si256(_mm256_slli_epi64(bits.lanes, 1), _mm256_srli_epi64(bitIn.lanes, 63))};
+}
+
+template <unsigned kBytes>
+inline FourLanes ShiftDown(FourLanes bits) {
+  static_assert(kBytes < 64);
+  return {_mm256_srli_epi64(bits.lanes, kBytes)};
+}
+
+inline bool Any(FourLanes bits) { return _mm256_testz_si256(bits.lanes, bits.lanes) == 0; }
+
+inline FourLanes LoadLanes(const std::uint64_t* masks) {
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(masks))};
+}
+
+inline FourLanes LanesUp(FourLanes lanes) {
+  return {_mm256_blend_epi32(_mm256_permute4x64_epi64(lanes.lanes, 0x90), _mm256_setzero_si256(),
+                             0x03)};
+}
+
+inline FourLanes FirstLaneFrom(FourLanes lanes, std::uint64_t first) {
+  return {_mm256_blend_epi32(lanes.lanes, _mm256_set_epi64x(0, 0, 0, static_cast<long long>(first)),
+                             0x03)};
+}
+
+inline FourLanes WhereZero(FourLanes lanes) {
+  return {_mm256_cmpeq_epi64(lanes.lanes, _mm256_setzero_si256())};
+}
+
+inline bool AnyInEachLane(FourLanes lanes) {
+  return _mm256_testz_si256(WhereZero(lanes).lanes, WhereZero(lanes).lanes) != 0;
+}
+
+inline std::uint64_t LastLane(FourLanes lanes) {
+  return static_cast<std::uint64_t>(_mm256_extract_epi64(lanes.lanes, 3));
+}
+
+inline FourLanes Lowest(FourLanes lanes) {
+  return {_mm256_and_si256(lanes.lanes, _mm256_sub_epi64(_mm256_setzero_si256(), lanes.lanes))};
+}
+
+// No vector instruction counts them here, and a lane with its top bit set, the only kind
+// that has any, is rare in numbers: those are counted one at a time.
+inline FourLanes LeadingOnes(FourLanes lanes) {
+  if (_mm256_movemask_pd(_mm256_castsi256_pd(lanes.lanes)) == 0) [[likely]] {
+    return {_mm256_setzero_si256()};
+  }
+  alignas(32) std::uint64_t each[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(each), lanes.lanes);
+  for (std::uint64_t& lane : each) lane = static_cast<std::uint64_t>(std::countl_one(lane));
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(each))};
+}
+
+// The marks written out as MarkedStretch, one vector each: the lanes' ends and significant
+// bytes interleaved, their starts and reopened zeros, then each lane's four together.
+inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<FourLanes>& marks,
+                             const FourLanes& reopened, MarkedStretch* first, std::size_t apart) {
+  static_assert(sizeof(MarkedStretch) == sizeof(__m256i));
+  const __m256i endsSignificant[2] = {
+      _mm256_unpacklo_epi64(marks.tokenEnds.lanes, marks.significant.lanes),
+      _mm256_unpackhi_epi64(marks.tokenEnds.lanes, marks.significant.lanes)};
+  const __m256i startsReopened[2] = {
+      _mm256_unpacklo_epi64(marks.tokenStarts.lanes, reopened.lanes),
+      _mm256_unpackhi_epi64(marks.tokenStarts.lanes, reopened.lanes)};
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    const __m256i four =
+        lane < 2
+            ? _mm256_permute2x128_si256(endsSignificant[lane], startsReopened[lane], 0x20)
+            : _mm256_permute2x128_si256(endsSignificant[lane - 2], startsReopened[lane - 2], 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + lane * apart), four);
+  }
+}
+
 }  // namespace avx2_stretch
 
 namespace avx2 {
@@ -106,7 +213,17 @@ using avx2_stretch::WriteEightCounts;
 // A whole number's trailing zeros are found by the rules' own shifts.
 using stretch_rules::RunsBackFrom;
 
+// Its own marking of a batch, in four lanes, which looks at the bytes as it goes.
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen);
+constexpr bool MarkingFindsBytes() { return true; }
+
 #include "block_loop.h"
+
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen) {
+  return MarkInLanes<FourLanes>(counter, bytes, stretches, batch, watched, seen);
+}
 
 }  // namespace avx2
 VELMORA_TARGET_REGION_END
