@@ -163,7 +163,10 @@ inline bool AnyInEachLane(FourLanes lanes) {
 }
 
 inline std::uint64_t LastLane(FourLanes lanes) {
-  return static_cast<std::uint64_t>(_mm256_extract_epi64(lanes.lanes, 3));
+  // By way of memory: the kernel is built for 32-bit x86 too, which has no 64-bit extract.
+  alignas(32) std::uint64_t each[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(each), lanes.lanes);
+  return each[3];
 }
 
 inline FourLanes Lowest(FourLanes lanes) {

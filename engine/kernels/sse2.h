@@ -68,6 +68,15 @@ inline Lane Least(const Lane& a, const Lane& b) {
   return least;
 }
 
+// Each byte xor-ed with `byte`: 0 where they are equal.
+inline Lane Toggled(const Lane& lane, char byte) {
+  Lane toggled;
+  for (int i = 0; i < 4; ++i) {
+    toggled.vectors[i] = _mm_xor_si128(lane.vectors[i], _mm_set1_epi8(byte));
+  }
+  return toggled;
+}
+
 inline std::uint64_t Bits(const Flags& flags) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
@@ -98,6 +107,97 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
   return into + 32;
 }
 
+// Two stretches' masks, one in each 64-bit lane, for the block loop's marking in lanes:
+// every step below is the one-stretch rule's, each lane on its own.
+struct TwoLanes {
+  __m128i lanes;
+};
+
+inline TwoLanes operator~(TwoLanes a) { return {_mm_xor_si128(a.lanes, _mm_set1_epi32(-1))}; }
+inline TwoLanes operator&(TwoLanes a, TwoLanes b) { return {_mm_and_si128(a.lanes, b.lanes)}; }
+inline TwoLanes operator|(TwoLanes a, TwoLanes b) { return {_mm_or_si128(a.lanes, b.lanes)}; }
+inline TwoLanes operator+(TwoLanes a, TwoLanes b) { return {_mm_add_epi64(a.lanes, b.lanes)}; }
+inline TwoLanes& operator&=(TwoLanes& a, TwoLanes b) { return a = a & b; }
+inline TwoLanes& operator|=(TwoLanes& a, TwoLanes b) { return a = a | b; }
+
+// A lane's last bit goes on as the lane itself, into the same lane of the next step.
+inline TwoLanes CarryOut(TwoLanes bits) { return bits; }
+
+inline TwoLanes Add(TwoLanes a, TwoLanes b, TwoLanes carry) {
+  return {_mm_add_epi64(_mm_add_epi64(a.lanes, b.lanes), _mm_srli_epi64(carry.lanes, 63))};
+}
+
+// Each lane shifted up a bit, the last bit of the same lane of `bitIn` coming in.
+inline TwoLanes ShiftUp(TwoLanes bits, TwoLanes bitIn) {
+  return {_mm_or_si128(_mm_slli_epi64(bits.lanes, 1), _mm_srli_epi64(bitIn.lanes, 63))};
+}
+
+template <unsigned kBytes>
+inline TwoLanes ShiftDown(TwoLanes bits) {
+  static_assert(kBytes < 64);
+  return {_mm_srli_epi64(bits.lanes, kBytes)};
+}
+
+// Each lane all ones where it is 0: where both its halves are.
+inline TwoLanes WhereZero(TwoLanes lanes) {
+  const __m128i halves = _mm_cmpeq_epi32(lanes.lanes, _mm_setzero_si128());
+  return {_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1))};
+}
+
+inline bool Any(TwoLanes bits) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bits.lanes, _mm_setzero_si128())) != 0xFFFF;
+}
+
+inline TwoLanes LoadLanes(const std::uint64_t* masks) {
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(masks))};
+}
+
+inline TwoLanes LanesUp(TwoLanes lanes) { return {_mm_slli_si128(lanes.lanes, 8)}; }
+
+inline TwoLanes FirstLaneFrom(TwoLanes lanes, std::uint64_t first) {
+  const __m128i firstLane = _mm_set_epi64x(0, static_cast<long long>(first));
+  return {_mm_or_si128(_mm_unpackhi_epi64(_mm_setzero_si128(), lanes.lanes), firstLane)};
+}
+
+inline bool AnyInEachLane(TwoLanes lanes) {
+  return _mm_movemask_pd(_mm_castsi128_pd(WhereZero(lanes).lanes)) == 0;
+}
+
+inline std::uint64_t LastLane(TwoLanes lanes) {
+  alignas(16) std::uint64_t each[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(each), lanes.lanes);
+  return each[1];
+}
+
+inline TwoLanes Lowest(TwoLanes lanes) {
+  return {_mm_and_si128(lanes.lanes, _mm_sub_epi64(_mm_setzero_si128(), lanes.lanes))};
+}
+
+// No vector instruction counts them here, and a lane with its top bit set, the only kind
+// that has any, is rare in numbers: those are counted one at a time.
+inline TwoLanes LeadingOnes(TwoLanes lanes) {
+  if (_mm_movemask_pd(_mm_castsi128_pd(lanes.lanes)) == 0) [[likely]] {
+    return {_mm_setzero_si128()};
+  }
+  alignas(16) std::uint64_t each[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(each), lanes.lanes);
+  for (std::uint64_t& lane : each) lane = static_cast<std::uint64_t>(std::countl_one(lane));
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(each))};
+}
+
+// The marks written out as MarkedStretch, two vectors each: the lanes' ends and
+// significant bytes interleaved, and their starts and reopened zeros.
+inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<TwoLanes>& marks,
+                             const TwoLanes& reopened, MarkedStretch* first, std::size_t apart) {
+  static_assert(sizeof(MarkedStretch) == 2 * sizeof(__m128i));
+  __m128i* const low = reinterpret_cast<__m128i*>(first);
+  __m128i* const high = reinterpret_cast<__m128i*>(first + apart);
+  _mm_storeu_si128(low, _mm_unpacklo_epi64(marks.tokenEnds.lanes, marks.significant.lanes));
+  _mm_storeu_si128(low + 1, _mm_unpacklo_epi64(marks.tokenStarts.lanes, reopened.lanes));
+  _mm_storeu_si128(high, _mm_unpackhi_epi64(marks.tokenEnds.lanes, marks.significant.lanes));
+  _mm_storeu_si128(high + 1, _mm_unpackhi_epi64(marks.tokenStarts.lanes, reopened.lanes));
+}
+
 }  // namespace sse2_stretch
 
 namespace sse2 {
@@ -113,7 +213,17 @@ inline std::size_t BitsSet(std::uint64_t bits) { return stretch_rules::BitsSetIn
                                                        stretch_rules::Mask ends,
                                                        std::int32_t* counts);
 
+// Its own marking of a batch, in two lanes, which looks at the bytes as it goes.
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen);
+constexpr bool MarkingFindsBytes() { return true; }
+
 #include "block_loop.h"
+
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen) {
+  return MarkInLanes<TwoLanes>(counter, bytes, stretches, batch, watched, seen);
+}
 
 [[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
                                                        std::int32_t* counts) {
@@ -134,7 +244,17 @@ inline std::size_t BitsSet(std::uint64_t bits) {
   return static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
+// Its own marking of a batch, in the sse2 kernel's two lanes.
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen);
+constexpr bool MarkingFindsBytes() { return true; }
+
 #include "block_loop.h"
+
+inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
+                      MarkedStretch* batch, char watched, bool& seen) {
+  return MarkInLanes<TwoLanes>(counter, bytes, stretches, batch, watched, seen);
+}
 
 }  // namespace sse2_popcnt
 VELMORA_TARGET_REGION_END
