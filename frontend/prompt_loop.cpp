@@ -66,10 +66,10 @@ bool LetterJustBefore(const Reader& reader, std::size_t at) {
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output
 // block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
-// at a NUL byte. The pieces are small, so that the output block is written out nearly
-// full: fewer writes.
+// at a NUL byte. The pieces are small, so that the output block is written out at least
+// three quarters full (fewer writes), and not smaller (fewer calls, 1 % of the time).
 bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
-  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 16;
+  constexpr std::size_t kPieceBytes = kOutputBlockBytes / 8;
   static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes && kPieceBytes >= kBytesKept);
   for (taken = 0; taken < reader.size;) {
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);
