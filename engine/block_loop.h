@@ -355,11 +355,11 @@ template <typename Sink>
   return true;
 }
 
-// Classifies and marks `count` stretches in turn, each
-// classified before the one ahead of it is marked: the marking waits on its own steps one
-// after another, and the next classification, which waits on nothing of it, is then
-// already at hand for the processor to work on meanwhile. (Its callers' steps are lambdas
-// always inlined, which GCC's attribute says of a lambda where the standard's cannot.)
+// Classifies and marks `count` stretches in turn, each classified before the one ahead of
+// it is marked: the marking waits on its own steps one after another, and the next
+// classification, which waits on nothing of it, is then already at hand for the processor
+// to work on meanwhile. (Its callers' steps are lambdas always inlined, which GCC's
+// attribute says of a lambda where the standard's cannot.)
 template <typename ClassifyNext, typename MarkNext>
 [[gnu::always_inline]] inline void ClassifyAhead(std::size_t count, ClassifyNext classifyNext,
                                                  MarkNext markNext) {

@@ -66,8 +66,9 @@ bool LetterJustBefore(const Reader& reader, std::size_t at) {
 
 // Counts the block and writes its answers, in pieces whose answers have room in the output
 // block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
-// at a NUL byte. The pieces are small, so that the output block is written out at least
-// three quarters full (fewer writes), and not smaller (fewer calls, 1 % of the time).
+// at a NUL byte. A piece is an eighth of the output block, so that the block is written
+// out at least three quarters full (fewer writes), and the calls for each piece take
+// little (pieces of a sixteenth took 1 % more time).
 bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
   constexpr std::size_t kPieceBytes = kOutputBlockBytes / 8;
   static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes && kPieceBytes >= kBytesKept);
