@@ -434,6 +434,10 @@ constexpr bool MarkingFindsBytes() {
 //   Lanes LeadingOnes(const Lanes& lanes)       how many bits are set at each lane's top;
 //   Lanes operator+(const Lanes&, const Lanes&) lane by lane;
 //   Lane Toggled(const Lane& lane, char byte)   each byte of `lane` xor-ed with `byte`;
+//   static constexpr bool Lanes::kRunsAhead
+//                                               whether the next step's runs are to be
+//                                               followed before a step is finished, where
+//                                               the processor has the registers for both;
 //   void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<Lanes>& marks,
 //                         const Lanes& reopened, MarkedStretch* first, std::size_t apart)
 //                                               the lanes' marks as MarkedStretch, lane i's
@@ -443,25 +447,33 @@ struct LaneRuns {
   Lanes inToken, leadingZeros, fractionZeros, integerPart;
 };
 
-// Marks a step's stretches, one in each lane, as MarkStretch marks one: `openZeros` counts
-// each lane's zeros left open.
+// The runs through a step's stretches, one in each lane, as MarkStretch follows them, and
+// the zeros left open before them that count after all: `openZeros` counts each lane's,
+// and LeaveLaneZerosOpen adds the step's.
 template <typename Lanes>
-[[gnu::always_inline]] inline stretch_rules::BasicStretchMarks<Lanes> MarkLanes(
+struct LaneRunMarks {
+  stretch_rules::RunMarks<Lanes> runMarks;
+  Lanes reopened;
+};
+
+template <typename Lanes>
+[[gnu::always_inline]] inline LaneRunMarks<Lanes> MarkLaneRuns(
     const stretch_rules::BasicStretchMasks<Lanes>& stretches, LaneRuns<Lanes>& runs,
-    Lanes& openZeros, Lanes& reopened) {
+    Lanes& openZeros) {
   // As ReopenedZeros: zeros left open count unless the first byte that is not a zero is an
   // end, and stay open through a stretch of zeros.
   const Lanes nonZeros = ~stretches.zeros;
   const Lanes noNonZero = WhereZero(nonZeros);
   const Lanes firstIsEnd = ~WhereZero(Lowest(nonZeros) & stretches.ends);
-  reopened = openZeros & ~(firstIsEnd | noNonZero);
+  const Lanes reopened = openZeros & ~(firstIsEnd | noNonZero);
   openZeros = openZeros & noNonZero;
-  const stretch_rules::BasicStretchMarks<Lanes> marks = stretch_rules::MarkStretch(
-      stretches, runs,
-      [](Lanes bits, Lanes seeds) { return stretch_rules::RunsBackFrom(bits, seeds); });
-  // As LeaveZerosOpen: a lane's integer zeros at its top, none where its top bit is clear.
-  openZeros = openZeros + LeadingOnes(marks.integerZeros);
-  return marks;
+  return {stretch_rules::MarkRuns(stretches, runs), reopened};
+}
+
+// As LeaveZerosOpen: a lane's integer zeros at its top, none where its top bit is clear.
+template <typename Lanes>
+[[gnu::always_inline]] inline void LeaveLaneZerosOpen(Lanes& openZeros, const Lanes& integerZeros) {
+  openZeros = openZeros + LeadingOnes(integerZeros);
 }
 
 // Classifies the stretch from `bytes`, and makes each byte of `nul` the lesser of it and
@@ -536,18 +548,40 @@ template <typename Lanes>
     if (AnyInEachLane(before.ends)) [[likely]] {
       LaneRuns<Lanes> runs{};
       Lanes openZeros{};
-      Lanes reopened;
-      MarkLanes(before, runs, openZeros, reopened);
+      LeaveLaneZerosOpen(openZeros, MarkLaneRuns(before, runs, openZeros).runMarks.integerZeros);
       const auto fromState = [](Lanes lanes, Mask bit) { return FirstLaneFrom(lanes, bit << 63); };
       runs = {fromState(runs.inToken, state.runs.inToken),
               fromState(runs.leadingZeros, state.runs.leadingZeros),
               fromState(runs.fractionZeros, state.runs.fractionZeros),
               fromState(runs.integerPart, state.runs.integerPart)};
       openZeros = FirstLaneFrom(openZeros, state.openZeros);
-      for (std::size_t step = 0; step < steps; ++step) {
-        const stretch_rules::BasicStretchMarks<Lanes> marks =
-            MarkLanes(masksOf(step), runs, openZeros, reopened);
-        WriteMarkedLanes(marks, reopened, batch + step, steps);
+      const auto finish = [&](const LaneRunMarks<Lanes>& marks, std::size_t step) {
+        WriteMarkedLanes(
+            stretch_rules::FinishMarks(
+                marks.runMarks,
+                [](Lanes bits, Lanes seeds) { return stretch_rules::RunsBackFrom(bits, seeds); }),
+            marks.reopened, batch + step, steps);
+      };
+      if constexpr (Lanes::kRunsAhead) {
+        // Each step's runs are followed before the step before is finished, so that the
+        // runs, on which the next step waits, come first to the processor.
+        const auto markRuns = [&](std::size_t step) {
+          const LaneRunMarks<Lanes> marks = MarkLaneRuns(masksOf(step), runs, openZeros);
+          LeaveLaneZerosOpen(openZeros, marks.runMarks.integerZeros);
+          return marks;
+        };
+        LaneRunMarks<Lanes> ahead = markRuns(0);
+        for (std::size_t step = 0; step < steps; ++step) {
+          const LaneRunMarks<Lanes> here = ahead;
+          if (step + 1 < steps) ahead = markRuns(step + 1);
+          finish(here, step);
+        }
+      } else {
+        for (std::size_t step = 0; step < steps; ++step) {
+          const LaneRunMarks<Lanes> here = MarkLaneRuns(masksOf(step), runs, openZeros);
+          finish(here, step);
+          LeaveLaneZerosOpen(openZeros, here.runMarks.integerZeros);
+        }
       }
       state.runs = {LastLane(runs.inToken) >> 63, LastLane(runs.leadingZeros) >> 63,
                     LastLane(runs.fractionZeros) >> 63, LastLane(runs.integerPart) >> 63};

@@ -139,14 +139,24 @@ template <typename M>
   return runs;
 }
 
-/// Marks the tokens of a stretch. `runs` (a TextCounter::Runs, or its runs as a kernel's
-/// lanes carry them) says what the byte before the stretch was, and is left saying
-/// what its last byte is. `runsBackFrom` is RunsBackFrom, or a kernel's quicker way to the
-/// same runs, built for the kernel's processor: this is always inlined into the kernel's
-/// code, so that it can be inlined here.
-template <typename M, typename Runs, typename RunsBack>
-[[gnu::always_inline]] inline BasicStretchMarks<M> MarkStretch(const BasicStretchMasks<M>& stretch,
-                                                               Runs& runs, RunsBack runsBackFrom) {
+/// What the rules that follow runs from a token's start make of a stretch: all but its
+/// whole numbers' trailing zeros, which FinishMarks finds back from each token's end.
+template <typename M>
+struct RunMarks {
+  M tokenEnds;     // as BasicStretchMarks
+  M tokenStarts;   // as BasicStretchMarks
+  M figures;       // the bytes of tokens
+  M leftOut;       // figures that do not count but trailing zeros: leading zeros, the zeros
+                   // after a point before the first figure, and first points
+  M integerZeros;  // as BasicStretchMarks
+};
+
+/// The runs of the rules through a stretch. `runs` (a TextCounter::Runs, or its runs as a
+/// kernel's lanes carry them) says what the byte before the stretch was, and is left
+/// saying what its last byte is.
+template <typename M, typename Runs>
+[[gnu::always_inline]] inline RunMarks<M> MarkRuns(const BasicStretchMasks<M>& stretch,
+                                                   Runs& runs) {
   using Carry = decltype(runs.inToken);
   const M figures = ~stretch.ends;
   const M zeros = stretch.zeros;
@@ -175,16 +185,33 @@ template <typename M, typename Runs, typename RunsBack>
   const M integerParts = notPoints & ~pastIntegerParts;
   runs.integerPart = CarryOut(integerParts);
   const M firstPoints = points & (pastIntegerParts | zeroIntegerPoints);
-  // A run of zeros in an integer part that ends at the token's end is its trailing
-  // zeros; one that reaches the last byte is left out until the bytes after it say. (The
-  // bytes before ends and the last byte are those whose next byte is no figure: past the
-  // last byte, the shift brings in none.)
-  const M integerZeros = zeros & integerParts;
-  const M trailingZeros = runsBackFrom(integerZeros, integerZeros & ~ShiftDown<1>(figures));
 
   runs.inToken = CarryOut(figures);
-  return {stretch.ends & figureBefore, starts,
-          figures & ~(leadingZeros | fractionZeros | firstPoints | trailingZeros), integerZeros};
+  return {stretch.ends & figureBefore, starts, figures, leadingZeros | fractionZeros | firstPoints,
+          zeros & integerParts};
+}
+
+/// The marks of a stretch from its runs: a run of zeros in an integer part that ends at
+/// the token's end is its trailing zeros; one that reaches the last byte is left out
+/// until the bytes after it say. (The bytes before ends and the last byte are those whose
+/// next byte is no figure: past the last byte, the shift brings in none.) `runsBackFrom`
+/// is RunsBackFrom, or a kernel's quicker way to the same runs, built for the kernel's
+/// processor: this is always inlined into the kernel's code, so that it can be inlined
+/// here.
+template <typename M, typename RunsBack>
+[[gnu::always_inline]] inline BasicStretchMarks<M> FinishMarks(const RunMarks<M>& marks,
+                                                               RunsBack runsBackFrom) {
+  const M trailingZeros =
+      runsBackFrom(marks.integerZeros, marks.integerZeros & ~ShiftDown<1>(marks.figures));
+  return {marks.tokenEnds, marks.tokenStarts, marks.figures & ~(marks.leftOut | trailingZeros),
+          marks.integerZeros};
+}
+
+/// Marks the tokens of a stretch, as MarkRuns and FinishMarks do one after the other.
+template <typename M, typename Runs, typename RunsBack>
+[[gnu::always_inline]] inline BasicStretchMarks<M> MarkStretch(const BasicStretchMasks<M>& stretch,
+                                                               Runs& runs, RunsBack runsBackFrom) {
+  return FinishMarks(MarkRuns(stretch, runs), runsBackFrom);
 }
 
 }  // namespace stretch_rules

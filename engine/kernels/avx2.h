@@ -105,6 +105,8 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
 // every step below is the one-stretch rule's, each lane on its own.
 struct FourLanes {
   __m256i lanes;
+  // No runs followed ahead: 16 registers do not hold them beside a step's.
+  static constexpr bool kRunsAhead = false;
 };
 
 inline FourLanes operator~(FourLanes a) {

@@ -228,6 +228,8 @@ inline char* WriteSixteenCounts(const std::int32_t* counts, const TextAfterCount
 // every step below is the one-stretch rule's, each lane on its own.
 struct EightLanes {
   __m512i lanes;
+  // The next step's runs followed ahead: 32 registers hold them beside a step's.
+  static constexpr bool kRunsAhead = true;
 };
 
 inline EightLanes operator~(EightLanes a) {

@@ -111,6 +111,8 @@ inline char* WriteEightCounts(const std::int32_t* counts, const TextAfterCount& 
 // every step below is the one-stretch rule's, each lane on its own.
 struct TwoLanes {
   __m128i lanes;
+  // No runs followed ahead: 8 or 16 registers do not hold them beside a step's.
+  static constexpr bool kRunsAhead = false;
 };
 
 inline TwoLanes operator~(TwoLanes a) { return {_mm_xor_si128(a.lanes, _mm_set1_epi32(-1))}; }
