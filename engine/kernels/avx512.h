@@ -1,13 +1,12 @@
 // The kernel for 64-bit x86 processors with AVX-512's byte instructions (VBMI2 and
 // BITALG): a stretch classified straight into mask registers, eight stretches marked at
-// once, one in each lane of a vector, the counts of a stretch's tokens listed at once, with no
-// step per token, and counts written as text eight at once.
+// once, one in each lane of a vector, the counts of a stretch's tokens listed at once,
+// with no step per token, and counts written as text sixteen at once.
 #pragma once
 
 #include <immintrin.h>
 
 #include <array>
-#include <limits>
 
 #include "avx2_bmi2.h"
 #include "target_region.h"
@@ -325,6 +324,7 @@ inline void WriteMarkedLanes(const stretch_rules::BasicStretchMarks<EightLanes>&
   }
 }
 
+// Each byte xor-ed with `byte`: 0 where they are equal.
 inline Lane Toggled(const Lane& lane, char byte) {
   return _mm512_xor_si512(lane, _mm512_set1_epi8(byte));
 }
