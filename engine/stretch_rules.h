@@ -1,9 +1,9 @@
 #pragma once
 
 // The rules worked on 64 bytes at once, or on several stretches at once, one in each lane
-// of a kernel's vector: from masks of the bytes that end tokens, the zeros and the points, the
-// bytes of every token that count. Runs that a rule follows from a token's start (its leading
-// zeros, its integer part) are found by letting a carry run through them, as when
+// of a kernel's vector: from masks of the bytes that end tokens, the zeros and the points,
+// the bytes of every token that count. Runs that a rule follows from a token's start (its
+// leading zeros, its integer part) are found by letting a carry run through them, as when
 // adding; the runs it follows back from a token's end (a whole number's trailing zeros)
 // by doubling shifts. Nothing here branches on what the bytes hold, but for trailing
 // zeros longer than eight.
