@@ -16,7 +16,7 @@
 //                                            them that the processor has;
 //   Lane Least(const Lane&, const Lane&)     each byte the lesser of the two, unsigned
 //                                            (a kernel of vectors only, for FindNul);
-// and it may bring its own Classify, Whitespace, ListCounts, MarkBatch, WriteEightCounts or
+// and it may bring its own Classify, Whitespace, ListCounts, MarkingLanes, WriteEightCounts or
 // WriteSixteenCounts (below), which is then chosen over the one here. It has no include
 // guard: a file that builds several kernels includes it once for each.
 
@@ -397,25 +397,27 @@ template <typename ClassifyNext, typename MarkNext>
   }
 }
 
-// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, and returns
-// true; or, where it looks at their bytes as it goes (MarkingFindsBytes), returns false,
-// having marked nothing, where a NUL byte lies in them, and sets `seen` where the byte
-// `watched` does. (A function of its own, so that the values it works with keep to
-// registers.) A kernel's own, functions of the same names given before this is included,
-// are chosen over these, which leave both to be looked for first.
-template <typename = void>
-[[gnu::noinline]] inline bool MarkBatch(TextCounter& counter, const char* bytes,
-                                        std::size_t stretches, MarkedStretch* batch, char, bool&) {
+// Classifies and marks `stretches` whole stretches from `bytes` into `batch`, one at a
+// time, where the kernel does not mark in lanes. (A function of its own, so that the
+// values it works with keep to registers.)
+[[gnu::noinline]] inline void MarkBatch(TextCounter& counter, const char* bytes,
+                                        std::size_t stretches, MarkedStretch* batch) {
   MarkState state(counter);
   MarkEach(state, bytes, stretches, batch);
   state.Into(counter);
-  return true;
 }
 
+// The type a kernel marks its batches in, with MarkInLanes below: a kernel that does
+// declares a function of this name that returns it, before this is included, which is
+// chosen over this one, whose type, void, says it marks one stretch at a time. (Only
+// declared: its type is all that is asked of it.)
 template <typename = void>
-constexpr bool MarkingFindsBytes() {
-  return false;
-}
+void MarkingLanes();
+using KernelLanes = decltype(MarkingLanes());
+
+// Whether the kernel marks in lanes, and so looks for a NUL byte and the watched one as it
+// classifies, where the others look for them first.
+inline constexpr bool kMarksInLanes = !std::is_void_v<KernelLanes>;
 
 // The stretches of a batch may be marked in lanes, a stretch's mask in each lane of the
 // kernel's `Lanes` type: lane i marks a run of the batch's stretches in a row, one stretch
@@ -492,13 +494,14 @@ template <typename SomeLane>
 }
 
 // Classifies and marks `stretches` whole stretches from `bytes` into `batch` in lanes, the
-// last few one at a time: for a kernel's own MarkBatch. Each lane's run begins where the
+// last few one at a time, where the kernel marks in lanes. Each lane's run begins where the
 // one below ends, and takes the runs of the rules from the stretch before it, that lane's
 // last, marked again from a blank start: the runs after a stretch are those of its last
 // token, the same from any start wherever it has whitespace, where tokens begin afresh.
 // Lane 0 takes the counter's. Where a lane's stretch before has none (a token of more
 // than 64 bytes there), the batch is marked one stretch at a time. A NUL byte and the
-// byte `watched` are looked for as the stretches are classified, as MarkBatch says.
+// byte `watched` are looked for as the stretches are classified: where there is a NUL,
+// this returns false, having marked nothing; where `watched` lies in them, `seen` is set.
 template <typename Lanes>
 [[gnu::noinline]] inline bool MarkInLanes(TextCounter& counter, const char* bytes,
                                           std::size_t stretches, MarkedStretch* batch, char watched,
@@ -606,14 +609,19 @@ template <typename Sink>
   std::size_t at = 0;
   while (size - at >= kStretchBytes) {
     const std::size_t stretches = std::min((size - at) / kStretchBytes, kBatchStretches);
-    if (!MarkBatch(count, bytes + at, stretches, batch, watched, seen)) [[unlikely]] {
-      size = at + FindNul(bytes + at, size - at);
-      continue;
+    if constexpr (kMarksInLanes) {
+      if (!MarkInLanes<KernelLanes>(count, bytes + at, stretches, batch, watched, seen))
+          [[unlikely]] {
+        size = at + FindNul(bytes + at, size - at);
+        continue;
+      }
+    } else {
+      MarkBatch(count, bytes + at, stretches, batch);
     }
     if (!CountBatch(batch, stretches, count.offset + at, count, sink)) return false;
     at += stretches * kStretchBytes;
   }
-  if (MarkingFindsBytes()) {
+  if (kMarksInLanes) {
     size = at + FindNul(bytes + at, size - at);
     if (FindByte(bytes + at, size - at, watched) != size - at) seen = true;
   }
@@ -669,7 +677,7 @@ Counted<Sink> CountPiece(TextCounter& counter, const char* bytes, std::size_t si
   constexpr char kWatched = WatchedByte<Sink>();
   std::size_t text = size;
   bool seen = false;
-  if constexpr (!MarkingFindsBytes()) {
+  if constexpr (!kMarksInLanes) {
     text = FindNul(bytes, size);
     if constexpr (kWatched != '\0') seen = FindByte(bytes, text, kWatched) != text;
   }

@@ -219,16 +219,9 @@ using avx2_stretch::WriteEightCounts;
 using stretch_rules::RunsBackFrom;
 
 // Its own marking of a batch, in four lanes, which looks at the bytes as it goes.
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen);
-constexpr bool MarkingFindsBytes() { return true; }
+FourLanes MarkingLanes();
 
 #include "block_loop.h"
-
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen) {
-  return MarkInLanes<FourLanes>(counter, bytes, stretches, batch, watched, seen);
-}
 
 }  // namespace avx2
 VELMORA_TARGET_REGION_END

@@ -36,16 +36,9 @@ inline std::uint64_t ListCounts(stretch_rules::Mask significant, stretch_rules::
                                 std::int32_t* counts);
 
 // Its own marking of a batch, in the avx2 kernel's four lanes.
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen);
-constexpr bool MarkingFindsBytes() { return true; }
+FourLanes MarkingLanes();
 
 #include "block_loop.h"
-
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen) {
-  return MarkInLanes<FourLanes>(counter, bytes, stretches, batch, watched, seen);
-}
 
 // The counts of a stretch's tokens in order: PEXT gathers its ends and its significant
 // bytes, in order, into the low bits of one word, each end a one and each significant

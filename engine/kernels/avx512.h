@@ -330,16 +330,9 @@ inline Lane Toggled(const Lane& lane, char byte) {
 }
 
 // Its own marking of a batch, in eight lanes, which looks at the bytes as it goes.
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen);
-constexpr bool MarkingFindsBytes() { return true; }
+EightLanes MarkingLanes();
 
 #include "block_loop.h"
-
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen) {
-  return MarkInLanes<EightLanes>(counter, bytes, stretches, batch, watched, seen);
-}
 
 #if !defined(__clang__)
 #pragma GCC diagnostic pop

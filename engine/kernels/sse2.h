@@ -216,16 +216,9 @@ inline std::size_t BitsSet(std::uint64_t bits) { return stretch_rules::BitsSetIn
                                                        std::int32_t* counts);
 
 // Its own marking of a batch, in two lanes, which looks at the bytes as it goes.
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen);
-constexpr bool MarkingFindsBytes() { return true; }
+TwoLanes MarkingLanes();
 
 #include "block_loop.h"
-
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen) {
-  return MarkInLanes<TwoLanes>(counter, bytes, stretches, batch, watched, seen);
-}
 
 [[gnu::always_inline]] inline std::uint64_t ListCounts(Mask significant, Mask ends,
                                                        std::int32_t* counts) {
@@ -247,16 +240,9 @@ inline std::size_t BitsSet(std::uint64_t bits) {
 }
 
 // Its own marking of a batch, in the sse2 kernel's two lanes.
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen);
-constexpr bool MarkingFindsBytes() { return true; }
+TwoLanes MarkingLanes();
 
 #include "block_loop.h"
-
-inline bool MarkBatch(TextCounter& counter, const char* bytes, std::size_t stretches,
-                      MarkedStretch* batch, char watched, bool& seen) {
-  return MarkInLanes<TwoLanes>(counter, bytes, stretches, batch, watched, seen);
-}
 
 }  // namespace sse2_popcnt
 VELMORA_TARGET_REGION_END

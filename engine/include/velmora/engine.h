@@ -16,6 +16,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 // --- one token, plainly: the statement of the rules every faster form is checked against
 
