@@ -104,6 +104,97 @@ VELMORA_API void velmora_stream_finish(velmora_stream* stream);
 /* Frees a stream made by `velmora_stream_create`; null is allowed. */
 VELMORA_API void velmora_stream_free(velmora_stream* stream);
 
+/* --- numbers: their own figures, and rounding to N figures
+ *
+ * A number is an optional sign ("+" or "-"), then digits with an optional point ("12",
+ * "12.", "12.5", ".5"), then an optional exponent ("e" or "E", an optional sign, digits).
+ * Any other text is not a number: no spaces, commas, "inf", "nan", hexadecimal, non-ASCII
+ * digits, or a second point.
+ *
+ * A number's figures are its mantissa's (the part before any exponent), without its sign,
+ * counted by the rules above: "-1.20E-3" has 3 (velmora_count counts the text "-1.20E-3"
+ * as 7), "+007.50" has 3, "1200" has 2, "1200." has 4, "0.0050" has 2. A number whose
+ * digits are all zeros has none.
+ *
+ * Rounding to N figures (N >= 1): the value is rounded exactly, at the Nth figure counted
+ * from its first non-zero digit; a tie goes away from zero (as schools teach), or to the
+ * even digit with VELMORA_TIES_TO_EVEN. Any number of figures may be asked for; past the
+ * number's own, zeros are added.
+ *
+ * The result is written so that its own figures are exactly N, in the notation it was
+ * given. With d1...dN the figures kept and p the power of ten of dN:
+ * - a number without an exponent: if p < 0, its integer digits ("0" if none), a point,
+ *   and the digits down to 10^p ("0.004567" to 2 is "0.0046", "2.5" to 3 "2.50",
+ *   "0.0995" to 2 "0.10"); if p = 0, the digits, with a point after them when dN is a zero
+ *   ("1234" to 4 is "1234", "9.99" to 2 "10.", "1000" to 4 "1000."); if p > 0 and dN is
+ *   not a zero, the digits then p zeros ("1234" to 2 is "1200", to 3 "1230"); if p > 0
+ *   and dN is a zero, scientific as below with "e" ("1204" to 3 is "1.20e3", "999" to 2
+ *   "1.0e3");
+ * - a number with an exponent: scientific: d1, then a point and d2...dN when N > 1, then
+ *   the letter it was given ("e" or "E"), then the exponent in decimal, with "-" when
+ *   negative and no "+" or leading zeros ("12.34e5" to 2 is "1.2e6", "4.567E-3" to 2
+ *   "4.6E-3", "5e3" to 1 "5e3");
+ * - the sign as it was typed ("+7" to 2 is "+7.0", "-0.004567" to 2 "-0.0046"); no
+ *   leading zeros ("007.5" to 1 is "8", ".5" to 2 "0.50");
+ * - a zero comes back unchanged: it has no figures to keep.
+ * So for every number x that is not a zero and every N, the figures of round(x, N) are N,
+ * and round(round(x, N), N) is round(x, N).
+ *
+ * The digits may be of any length; exponents are held to 18 digits, within
+ * +-VELMORA_LARGEST_EXPONENT, as typed and as a rounding would write them. Nothing is
+ * allocated: a number is rounded on its digits as they lie, in time linear in its length.
+ */
+
+/* The largest exponent a number may have, as typed or as its rounding would write it,
+ * and the most figures a rounding may ask for. */
+#define VELMORA_LARGEST_EXPONENT INT64_C(999999999999999999)
+
+/* What the functions on numbers give for what they cannot answer: always negative. */
+enum velmora_number_error {
+  VELMORA_NOT_A_NUMBER = -1, /* the text is not a number */
+  VELMORA_BAD_FIGURES = -2,  /* figures below 1, or above VELMORA_LARGEST_EXPONENT */
+  VELMORA_OUT_OF_RANGE = -3  /* an exponent past +-VELMORA_LARGEST_EXPONENT, as typed or as
+                                the rounded number would be written ("9.9e999999999999999999"
+                                to 1 figure) */
+};
+
+/* Flags for `velmora_round` and `velmora_round_each`; other bits are reserved, 0. */
+#define VELMORA_TIES_TO_EVEN 1u /* a tie goes to the even digit ("2.5" to 1 is "2") */
+
+/* The figures of the number in `number`'s `length` bytes (the whole of them, no NUL
+ * needed), or VELMORA_NOT_A_NUMBER when the text is not one. A number whose exponent is out
+ * of range still has its figures. The result stops at INT32_MAX, as velmora_count's. */
+VELMORA_API int32_t velmora_count_number(const char* number, size_t length);
+
+/* Rounds the number in `number`'s `length` bytes to `figures` figures, ties away from zero
+ * or, with VELMORA_TIES_TO_EVEN in `flags`, to even, and writes its text to `rounded`, at
+ * most `capacity` bytes of it (no NUL after it), and returns its length: a caller may ask
+ * with `capacity` 0 first, and a text longer than the capacity is cut there. Returns
+ * VELMORA_BAD_FIGURES when `figures` is below 1 (whatever the text), VELMORA_NOT_A_NUMBER
+ * when the text is not one, VELMORA_OUT_OF_RANGE for an exponent out of range, and writes
+ * nothing then.
+ *
+ *   char text[32];
+ *   int64_t length = velmora_round("0.0995", 6, 2, 0, text, sizeof text);  (4: "0.10")
+ *   velmora_round("2.5", 3, 1, VELMORA_TIES_TO_EVEN, text, sizeof text);  (1: "2")
+ */
+VELMORA_API int64_t velmora_round(const char* number, size_t length, int64_t figures,
+                                  unsigned flags, char* rounded, size_t capacity);
+
+/* Rounds `count` numbers at once, each as `velmora_round` does: number i is the
+ * `lengths[i]` bytes at `numbers[i]` (null with length 0 is an empty text, not a number).
+ * Their texts are written one after another, with nothing between them, to `rounded`, at
+ * most `capacity` bytes in all (the first of them, cut there), and `results[i]` is the
+ * length of number i's text there, or VELMORA_NOT_A_NUMBER or VELMORA_OUT_OF_RANGE for a
+ * number with none (taking no room). Returns the length of all the texts, so that a
+ * caller may ask with `capacity` 0 first, or give room for what it expects and ask again
+ * with the length returned when that is more; or VELMORA_BAD_FIGURES, and nothing is
+ * written, when `figures` is below 1. Number i's text starts where the texts of those
+ * before it end: at the sum of their results that are not negative. */
+VELMORA_API int64_t velmora_round_each(const char* const* numbers, const size_t* lengths,
+                                       size_t count, int64_t figures, unsigned flags, char* rounded,
+                                       size_t capacity, int64_t* results);
+
 #ifdef __cplusplus
 }
 #endif
