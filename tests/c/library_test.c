@@ -9,7 +9,9 @@
  *   random     random texts, counted whole and fed to streams in random pieces (SEED)
  *   long       a token of more than INT32_MAX bytes, fed to a stream in pieces
  *   threads    the first calls made from several threads at once
- * Without GROUP: tables, interface and random. */
+ *   numbers    a number's figures and its rounding: the header's examples, its errors, the
+ *              room written into, a column at once
+ * Without GROUP: tables, interface, random and numbers. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <inttypes.h>
@@ -606,6 +608,101 @@ static void CheckLongToken(void) {
   free(piece);
 }
 
+/* --- numbers */
+
+typedef struct {
+  const char* number;
+  int64_t figures;
+  unsigned flags;
+  const char* rounded; /* or NULL, for the error */
+  int64_t error;
+  const char* why;
+} Rounding;
+
+static void CheckNumbers(void) {
+  static const Rounding roundings[] = {
+      {"0.004567", 2, 0, "0.0046", 0, "p < 0: 0, a point, the digits down to 10^p"},
+      {"2.5", 3, 0, "2.50", 0, "p < 0: a zero added"},
+      {"0.0995", 2, 0, "0.10", 0, "a carry into a new digit in the fraction"},
+      {"1234", 4, 0, "1234", 0, "p = 0: the digits"},
+      {"9.99", 2, 0, "10.", 0, "p = 0, dN a zero: a point after it"},
+      {"1000", 4, 0, "1000.", 0, "p = 0, dN a zero: a point after it"},
+      {"1234", 2, 0, "1200", 0, "p > 0: the digits, then p zeros"},
+      {"1204", 3, 0, "1.20e3", 0, "p > 0, dN a zero: scientific with e"},
+      {"999", 2, 0, "1.0e3", 0, "a carry into a new digit above the ones"},
+      {"12.34e5", 2, 0, "1.2e6", 0, "an exponent: scientific"},
+      {"4.567E-3", 2, 0, "4.6E-3", 0, "the letter as typed"},
+      {"5e3", 1, 0, "5e3", 0, "one figure: no point"},
+      {"+7", 2, 0, "+7.0", 0, "the sign as typed"},
+      {"-0.004567", 2, 0, "-0.0046", 0, "the sign as typed"},
+      {"007.5", 1, 0, "8", 0, "no leading zeros"},
+      {".5", 2, 0, "0.50", 0, "a zero before the point"},
+      {"-0.00", 4, 0, "-0.00", 0, "a zero comes back unchanged"},
+      {"2.5", 1, 0, "3", 0, "a tie away from zero"},
+      {"2.5", 1, VELMORA_TIES_TO_EVEN, "2", 0, "a tie to even"},
+      {"1,5", 2, 0, NULL, VELMORA_NOT_A_NUMBER, "a comma"},
+      {"", 2, 0, NULL, VELMORA_NOT_A_NUMBER, "the empty text"},
+      {"1.5", 0, 0, NULL, VELMORA_BAD_FIGURES, "no figures"},
+      {"9.9e999999999999999999", 1, 0, NULL, VELMORA_OUT_OF_RANGE, "a carry past the largest"},
+      {"1e1000000000000000000", 1, 0, NULL, VELMORA_OUT_OF_RANGE, "19 digits of exponent"},
+  };
+  for (size_t i = 0; i < COUNT_OF(roundings); ++i) {
+    const Rounding* row = &roundings[i];
+    char room[32];
+    memset(room, '#', sizeof room);
+    const int64_t length = velmora_round(row->number, strlen(row->number), row->figures, row->flags,
+                                         room, sizeof room);
+    if (row->rounded == NULL) {
+      EXPECT(length == row->error && room[0] == '#', row->why, row->number, strlen(row->number));
+      continue;
+    }
+    const size_t size = strlen(row->rounded);
+    EXPECT(length == (int64_t)size && memcmp(room, row->rounded, size) == 0 && room[size] == '#',
+           row->why, row->number, strlen(row->number));
+    EXPECT(velmora_count_number(row->number, strlen(row->number)) == 0 ||
+               velmora_count_number(room, size) == row->figures,
+           "its figures are those asked for", room, size);
+  }
+
+  /* The room: the length needed, and no byte past the capacity. */
+  char room[8] = "#######";
+  EXPECT(velmora_round("0.0995", 6, 2, 0, NULL, 0) == 4, "asked with no room", "0.0995", 6);
+  EXPECT(velmora_round("0.0995", 6, 2, 0, room, 2) == 4 && memcmp(room, "0.##", 4) == 0,
+         "cut at the capacity", room, 4);
+
+  static const struct {
+    const char* number;
+    int32_t figures;
+  } figures[] = {{"-1.20E-3", 3},
+                 {"+007.50", 3},
+                 {"1200", 2},
+                 {"1200.", 4},
+                 {"0.0050", 2},
+                 {"0.000", 0},
+                 {"1.2.3", VELMORA_NOT_A_NUMBER}};
+  for (size_t i = 0; i < COUNT_OF(figures); ++i) {
+    EXPECT(velmora_count_number(figures[i].number, strlen(figures[i].number)) == figures[i].figures,
+           "a number's figures", figures[i].number, strlen(figures[i].number));
+  }
+  EXPECT(velmora_count_number(NULL, 0) == VELMORA_NOT_A_NUMBER, "null is no number", "", 0);
+
+  /* A column at once: the texts one after another, each one's length or error. */
+  const char* const cells[] = {"1234", "x", "999", NULL};
+  const size_t lengths[] = {4, 1, 3, 0};
+  int64_t results[4];
+  char column[16];
+  memset(column, '#', sizeof column);
+  EXPECT(velmora_round_each(cells, lengths, 4, 2, 0, column, sizeof column, results) == 9 &&
+             memcmp(column, "12001.0e3#", 10) == 0,
+         "a column's texts one after another", column, 10);
+  EXPECT(results[0] == 4 && results[1] == VELMORA_NOT_A_NUMBER && results[2] == 5 &&
+             results[3] == VELMORA_NOT_A_NUMBER,
+         "each cell's length or error", "1234 x 999", 10);
+  EXPECT(velmora_round_each(cells, lengths, 4, 0, 0, column, sizeof column, results) ==
+             VELMORA_BAD_FIGURES,
+         "figures below 1 for a column", "", 0);
+}
+
 /* --- several threads at once, from the first call */
 
 enum { kThreads = 8 };
@@ -652,7 +749,7 @@ static const struct {
   int byDefault;
 } kGroups[] = {
     {"tables", CheckTables, 1},  {"interface", CheckInterface, 1}, {"random", CheckRandomTexts, 1},
-    {"long", CheckLongToken, 0}, {"threads", CheckThreads, 0},
+    {"long", CheckLongToken, 0}, {"threads", CheckThreads, 0},     {"numbers", CheckNumbers, 1},
 };
 
 int main(int argc, char** argv) {
