@@ -1,5 +1,6 @@
 /* Velmora: how many significant figures a number has, counted on its bytes exactly as
- * typed, as the Velmora program counts them.
+ * typed, as the Velmora program counts them; and numbers read as numbers, their own
+ * figures and their rounding to N figures (below, "numbers").
  *
  * The rules: leading zeros never count, nor the zeros right after the point when the
  * part before it is empty or zero; a whole number's trailing zeros do not count, while
@@ -170,9 +171,9 @@ VELMORA_API int32_t velmora_count_number(const char* number, size_t length);
  * or, with VELMORA_TIES_TO_EVEN in `flags`, to even, and writes its text to `rounded`, at
  * most `capacity` bytes of it (no NUL after it), and returns its length: a caller may ask
  * with `capacity` 0 first, and a text longer than the capacity is cut there. Returns
- * VELMORA_BAD_FIGURES when `figures` is below 1 (whatever the text), VELMORA_NOT_A_NUMBER
- * when the text is not one, VELMORA_OUT_OF_RANGE for an exponent out of range, and writes
- * nothing then.
+ * VELMORA_BAD_FIGURES when `figures` is below 1 or above VELMORA_LARGEST_EXPONENT (whatever
+ * the text), VELMORA_NOT_A_NUMBER when the text is not one, VELMORA_OUT_OF_RANGE for an
+ * exponent out of range, and writes nothing then.
  *
  *   char text[32];
  *   int64_t length = velmora_round("0.0995", 6, 2, 0, text, sizeof text);  (4: "0.10")
@@ -183,14 +184,22 @@ VELMORA_API int64_t velmora_round(const char* number, size_t length, int64_t fig
 
 /* Rounds `count` numbers at once, each as `velmora_round` does: number i is the
  * `lengths[i]` bytes at `numbers[i]` (null with length 0 is an empty text, not a number).
- * Their texts are written one after another, with nothing between them, to `rounded`, at
- * most `capacity` bytes in all (the first of them, cut there), and `results[i]` is the
- * length of number i's text there, or VELMORA_NOT_A_NUMBER or VELMORA_OUT_OF_RANGE for a
- * number with none (taking no room). Returns the length of all the texts, so that a
- * caller may ask with `capacity` 0 first, or give room for what it expects and ask again
- * with the length returned when that is more; or VELMORA_BAD_FIGURES, and nothing is
- * written, when `figures` is below 1. Number i's text starts where the texts of those
- * before it end: at the sum of their results that are not negative. */
+ * Their texts are written one after another, with nothing between them, to `rounded`, as
+ * many of their bytes as `capacity` holds, and `results[i]` is the length of number i's
+ * text there, or VELMORA_NOT_A_NUMBER or VELMORA_OUT_OF_RANGE for a number that has none
+ * (and takes no room). Number i's text starts where the texts of those before it end: at
+ * the sum of their results that are not negative. Returns the length of all the texts,
+ * so that a caller may ask with `capacity` 0 first, or give room for what it expects and
+ * ask again with the length returned when that is more; or VELMORA_BAD_FIGURES, with
+ * nothing written to `rounded` or `results`, when `figures` is out of range.
+ *
+ *   const char* cells[] = {"1234", "x", "999"};
+ *   size_t lengths[] = {4, 1, 3};
+ *   char texts[64];
+ *   int64_t results[3];
+ *   velmora_round_each(cells, lengths, 3, 2, 0, texts, sizeof texts, results);
+ *   (9: "12001.0e3", results 4, VELMORA_NOT_A_NUMBER, 5)
+ */
 VELMORA_API int64_t velmora_round_each(const char* const* numbers, const size_t* lengths,
                                        size_t count, int64_t figures, unsigned flags, char* rounded,
                                        size_t capacity, int64_t* results);
