@@ -99,6 +99,8 @@ extern "C" {
 
 const char* velmora_version(void) { return VELMORA_DISPLAY_VERSION; }
 
+unsigned velmora_version_number(void) { return VELMORA_VERSION_NUMBER; }
+
 int32_t velmora_count(const char* token, size_t length) {
   return length == 0 ? 0 : CountSignificantFigures(std::string_view(token, length));
 }
@@ -117,6 +119,7 @@ size_t velmora_count_text(const char* text, size_t length, int32_t* counts, size
 }
 
 velmora_stream* velmora_stream_create(velmora_tokens_fn* on_tokens, void* context, unsigned flags) {
+  if (on_tokens == nullptr) return nullptr;
   velmora_stream* const stream = new (std::nothrow) velmora_stream;
   if (stream == nullptr) return nullptr;
   stream->onTokens = on_tokens;

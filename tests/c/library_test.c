@@ -407,6 +407,11 @@ static void CheckInterface(void) {
   EXPECT(strncmp(version, number, strlen(number)) == 0 &&
              (version[strlen(number)] == '\0' || version[strlen(number)] == ' '),
          "velmora_version begins with the header's version", version, strlen(version));
+  EXPECT(velmora_version_number() == VELMORA_VERSION_NUMBER &&
+             VELMORA_VERSION_NUMBER == VELMORA_VERSION_MAJOR * 10000 +
+                                           VELMORA_VERSION_MINOR * 100 + VELMORA_VERSION_PATCH,
+         "velmora_version_number is the header's version as one number", number,
+         strlen(number));
 
   /* How a text is split. */
   static const Text texts[] = {
@@ -458,6 +463,12 @@ static void CheckInterface(void) {
   velmora_stream_free(stream);
   FreeHanded(&handed);
   velmora_stream_free(NULL);
+  EXPECT(velmora_stream_create(NULL, &handed, 0) == NULL, "a stream with no function is refused",
+         "", 0);
+  int32_t unwritten = -1;
+  EXPECT(velmora_count_text("1 2.0 3", 7, NULL, 0) == 3 &&
+             velmora_count_text("1 2.0 3", 7, &unwritten, 0) == 3 && unwritten == -1,
+         "velmora_count_text with no room only counts the tokens", "1 2.0 3", 7);
 
   /* After the end, a stream takes nothing and hands nothing over; finishing it again
    * hands nothing over either. */

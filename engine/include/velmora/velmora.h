@@ -8,8 +8,8 @@
  * every other byte counts, digit or not ("-5" has 2, "1e5" has 3, "1.2.3" has 4).
  *
  * Every function may be called from several threads at once; a stream is used by one
- * thread at a time. No function keeps a pointer it was given, prints or exits. A null
- * pointer with length 0 is an empty text.
+ * thread at a time. No function keeps a pointer it was given, prints or exits. Each says
+ * what it does with a null pointer.
  */
 #ifndef VELMORA_VELMORA_H
 #define VELMORA_VELMORA_H
@@ -26,24 +26,33 @@
 #define VELMORA_VERSION_MAJOR 2
 #define VELMORA_VERSION_MINOR 0
 #define VELMORA_VERSION_PATCH 1
+/* The version as one number, for comparing in the preprocessor: 20001 for 2.0.1. */
+#define VELMORA_VERSION_NUMBER \
+  (VELMORA_VERSION_MAJOR * 100 * 100 + VELMORA_VERSION_MINOR * 100 + VELMORA_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The library's version as people read it, "2.0.1 Beta". */
+/* The library's version as people read it, "2.0.1 Beta"; never null. */
 VELMORA_API const char* velmora_version(void);
+
+/* The library's version as VELMORA_VERSION_NUMBER gives it: the library a program runs
+ * with, which may be later than the header it was built with. */
+VELMORA_API unsigned velmora_version_number(void);
 
 /* The count of one token's `length` bytes. Any byte may be in it: whitespace and NUL are
  * figures like any other here. The result lies between 0 and `length`, and stops at
- * INT32_MAX for longer tokens. */
+ * INT32_MAX for longer tokens. `token` may be null only when `length` is 0 (then 0). */
 VELMORA_API int32_t velmora_count(const char* token, size_t length);
 
 /* Splits `text` into tokens as the program reads its input: space, tab, line feed,
  * vertical tab, form feed and carriage return separate them, and a NUL byte ends the
  * text. Writes the count of each token, in order, to `counts`, at most `capacity` of
  * them, and returns how many tokens the text has: a caller may ask with `capacity` 0
- * first. ("exit" is a token like any other here: stopping at it is the program's rule.) */
+ * first. ("exit" is a token like any other here: stopping at it is the program's rule.)
+ * `text` may be null only when `length` is 0 (no tokens), `counts` only when `capacity`
+ * is 0. */
 VELMORA_API size_t velmora_count_text(const char* text, size_t length, int32_t* counts,
                                       size_t capacity);
 
@@ -63,7 +72,8 @@ enum velmora_reason {
 #define VELMORA_COUNTS(reason) ((reason) == VELMORA_DIGIT || (reason) == VELMORA_OTHER)
 
 /* Writes to `reasons[i]` why byte i of the token counts or not (an enum velmora_reason),
- * for each of its `length` bytes, and returns the token's count, as `velmora_count`. */
+ * for each of its `length` bytes, and returns the token's count, as `velmora_count`.
+ * `token` and `reasons` may be null only when `length` is 0 (then 0). */
 VELMORA_API int32_t velmora_explain(const char* token, size_t length, uint8_t* reasons);
 
 /* --- text that comes in pieces */
@@ -88,21 +98,23 @@ typedef void velmora_tokens_fn(void* context, const int32_t* counts, const velmo
  * across pieces is counted whole, whatever its length. */
 typedef struct velmora_stream velmora_stream;
 
-/* Makes a stream that hands its tokens to `on_tokens` with `context`. Returns null when
- * there is no memory for it. */
+/* Makes a stream that hands its tokens to `on_tokens` with `context` (which may be null,
+ * and is handed over as it is). Returns null when `on_tokens` is null or there is no
+ * memory for it. */
 VELMORA_API velmora_stream* velmora_stream_create(velmora_tokens_fn* on_tokens, void* context,
                                                   unsigned flags);
 
 /* Counts the next `length` bytes of the text. Every token that ends in them has been
  * handed over when it returns; the token at their end may go on in the next piece.
  * Returns how many bytes it took: all of them, or those before a NUL byte, which ends
- * the text (and counts its last token); after the end it takes none. */
+ * the text (and counts its last token); after the end it takes none. `stream` must not
+ * be null; `piece` may be null only when `length` is 0 (then it takes none). */
 VELMORA_API size_t velmora_stream_feed(velmora_stream* stream, const char* piece, size_t length);
 
-/* Ends the text: its last token is counted and handed over. */
+/* Ends the text: its last token is counted and handed over. `stream` must not be null. */
 VELMORA_API void velmora_stream_finish(velmora_stream* stream);
 
-/* Frees a stream made by `velmora_stream_create`; null is allowed. */
+/* Frees a stream made by `velmora_stream_create`; null is allowed, and does nothing. */
 VELMORA_API void velmora_stream_free(velmora_stream* stream);
 
 /* --- numbers: their own figures, and rounding to N figures
