@@ -1,13 +1,12 @@
-// velmora._velmora: the C interface (velmora/velmora.h) for Python. It only converts: a
-// str is counted on its UTF-8 bytes, as the program counts what is typed, and places and
-// reasons are given back in its characters; every rule stays in the engine.
+// velmora._velmora: the C interface (velmora/velmora.h) for Python. It only converts: text
+// comes in one way (GetText: a str's UTF-8, or a buffer of single bytes) and answers in
+// bulk go out one way (a Room: a bytearray given as a memoryview of its numbers); places
+// and reasons are given back in a str's characters. Every rule stays in the engine.
 //
 // Built on the stable ABI of Python 3.11, so that one wheel serves every later Python.
 #define PY_SSIZE_T_CLEAN
 #define Py_LIMITED_API 0x030B0000
 #include <Python.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,13 +16,10 @@
 
 namespace {
 
-// velmora.Array, the type of the answers in bulk.
-PyObject* arrayClass = nullptr;
-// array.array, which an Array compares equal to when it holds the same numbers.
-PyObject* arrayModuleClass = nullptr;
+// --- text in
 
 // The bytes of a text or token: a str's UTF-8, or a bytes-like object's own buffer.
-struct Bytes {
+struct Text {
   const char* data = nullptr;
   Py_ssize_t size = 0;
   bool isStr = false;
@@ -32,361 +28,233 @@ struct Bytes {
   Py_buffer view{};
 };
 
-// Fills `bytes` from `object`, or sets the error and returns false.
-bool GetBytes(PyObject* object, const char* function, Bytes& bytes) {
+// "float", or "numpy.float64": the name a user knows the type of `object` by.
+PyObject* TypeName(PyObject* object) {
+  auto* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
+  PyObject* name = PyObject_GetAttrString(type, "__qualname__");
+  PyObject* module = name != nullptr ? PyObject_GetAttrString(type, "__module__") : nullptr;
+  PyObject* full = nullptr;
+  if (module != nullptr && PyUnicode_Check(module) &&
+      PyUnicode_CompareWithASCIIString(module, "builtins") != 0) {
+    full = PyUnicode_FromFormat("%U.%U", module, name);
+  } else if (name != nullptr) {
+    full = Py_NewRef(name);
+  }
+  Py_XDECREF(module);
+  Py_XDECREF(name);
+  return full;
+}
+
+// Raises the TypeError for `object`, which is not text; returns false. `what` names the
+// function, and the cell where there is one.
+bool RefuseAsText(PyObject* object, PyObject* what) {
+  PyObject* name = TypeName(object);
+  if (name == nullptr) return false;
+  PyErr_Format(PyExc_TypeError,
+               "%U takes text, not '%U': pass the number as text, a str or bytes, as it was "
+               "written (a float or an int has already lost the figures typed)",
+               what, name);
+  Py_DECREF(name);
+  return false;
+}
+
+// Whether a buffer's format is that of single bytes ('B', 'b' or 'c', with or without a
+// byte order, as struct writes them).
+bool OfSingleBytes(const Py_buffer& view) {
+  if (view.itemsize != 1) return false;
+  const char* format = view.format == nullptr ? "B" : view.format;
+  if (*format == '@' || *format == '=' || *format == '<' || *format == '>' || *format == '!') {
+    ++format;
+  }
+  return (format[0] == 'B' || format[0] == 'b' || format[0] == 'c') && format[1] == '\0';
+}
+
+// Fills `text` from `object`. False with an error set where a str has no UTF-8 or a buffer
+// cannot be read, and without one where `object` is not text.
+bool GetText(PyObject* object, Text& text) {
   if (PyUnicode_Check(object)) {
-    bytes.data = PyUnicode_AsUTF8AndSize(object, &bytes.size);
-    bytes.isStr = true;
-    bytes.isAscii = bytes.data != nullptr && PyUnicode_GetLength(object) == bytes.size;
-    return bytes.data != nullptr;
+    text.data = PyUnicode_AsUTF8AndSize(object, &text.size);
+    text.isStr = true;
+    text.isAscii = text.data != nullptr && PyUnicode_GetLength(object) == text.size;
+    return text.data != nullptr;
   }
   // bytes, the commonest, is read as it is: it cannot change while it is counted.
   if (PyBytes_Check(object)) {
     char* data = nullptr;
-    if (PyBytes_AsStringAndSize(object, &data, &bytes.size) != 0) return false;
-    bytes.data = data;
+    if (PyBytes_AsStringAndSize(object, &data, &text.size) != 0) return false;
+    text.data = data;
     return true;
   }
-  if (!PyObject_CheckBuffer(object)) {
-    PyObject* name = PyType_GetName(Py_TYPE(object));
-    if (name != nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s() takes a str or a bytes-like object, not '%U'", function,
-                   name);
-      Py_DECREF(name);
-    }
-    return false;
-  }
-  if (PyObject_GetBuffer(object, &bytes.view, PyBUF_SIMPLE) != 0) return false;
-  bytes.hasView = true;
-  bytes.data = static_cast<const char*>(bytes.view.buf);
-  bytes.size = bytes.view.len;
+  if (!PyObject_CheckBuffer(object)) return false;
+  if (PyObject_GetBuffer(object, &text.view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) return false;
+  text.hasView = true;
+  // A number's own bytes (numpy.float64(2.5)) or an array of numbers is not its text.
+  if (!OfSingleBytes(text.view)) return false;
+  text.data = static_cast<const char*>(text.view.buf);
+  text.size = text.view.len;
   return true;
 }
 
-void Release(Bytes& bytes) {
-  if (bytes.hasView) PyBuffer_Release(&bytes.view);
-  bytes.hasView = false;
+// GetText for the argument of `function`, with its TypeError.
+bool GetText(PyObject* object, const char* function, Text& text) {
+  if (GetText(object, text)) return true;
+  if (PyErr_Occurred() == nullptr) {
+    PyObject* what = PyUnicode_FromFormat("%s()", function);
+    if (what != nullptr) RefuseAsText(object, what);
+    Py_XDECREF(what);
+  }
+  return false;
 }
 
-// --- room for answers
+void Release(Text& text) {
+  if (text.hasView) PyBuffer_Release(&text.view);
+  text.hasView = false;
+}
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// From the size at which malloc would map fresh pages itself, room is mapped here and
-// asked for in huge pages: on a virtual machine a fresh page can cost more than counting
-// its answers, and a huge page is one fault for 512 of them. Smaller room comes from
-// malloc's warm heap.
+// Frees its text on every way out.
+struct HeldText {
+  Text text;
+  ~HeldText() { Release(text); }
+};
+
+// --- answers out
+
+// From this size, room for answers is an anonymous mmap.mmap, asked for in huge pages
+// (madvise): a fresh page costs more than counting its answers, and a huge page is one
+// fault for 512 of them. count_all on 50 MB of numbers (6.7 million answers) took 18.6 ms
+// in a bytearray and 5.6 ms so, on a virtual machine; on bare hardware a fault costs about
+// a tenth as much. Smaller room is a bytearray from Python's warm heap.
 constexpr std::size_t kMappedRoom = std::size_t{128} << 10;
 
-// Room for the answers of a text, as large as the most it can have: only the pages
-// written are ever touched, and what is left over is given back by Keep.
+// mmap.mmap, and what madvise and mmap take, from the mmap module.
+PyObject* mmapClass = nullptr;
+long mapPrivate = 0;
+long hugePages = -1;  // MADV_HUGEPAGE, or -1 where the system has none
+
+// Room for answers in bulk, as large as the most a text can have, of which only the pages
+// written are ever touched (its memory comes uninitialised); cut to the answers at the
+// end and given as a memoryview of its numbers, which numpy.asarray takes without a copy.
 struct Room {
-  char* base = nullptr;
-  std::size_t mapped = 0;  // bytes mapped for it, or 0 when it came from malloc
-};
+  PyObject* owner = nullptr;  // a bytearray or an mmap.mmap
+  Py_buffer view{};           // an mmap's, written through while it is held
+  bool holdsView = false;
+  char* items = nullptr;
+  std::size_t itemSize = 0;
+  std::size_t most = 0;
 
-void Free(Room& room) {
-  if (room.mapped != 0) {
-    munmap(room.base, room.mapped);
-  } else {
-    std::free(room.base);
+  ~Room() {
+    Let();
+    Py_XDECREF(owner);
   }
-  room = Room{};
-}
-
-// Takes room for `bytes`, or returns false.
-bool Reserve(Room& room, std::size_t bytes) {
-  if (bytes < kMappedRoom) {
-    room.base = static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));
-    return room.base != nullptr;
+  void Let() {
+    if (holdsView) PyBuffer_Release(&view);
+    holdsView = false;
   }
-  // Aligned to a huge page, the slack before and after given back at once. It is never
-  // counted against the system's memory: only what is written is ever used.
-  const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* const whole = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (whole == MAP_FAILED) return false;
-  char* const start = static_cast<char*>(whole);
-  const std::size_t before =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
-  if (before != 0) munmap(start, before);
-  munmap(start + before + mapped, kHugePage - before);
-  room.base = start + before;
-  room.mapped = mapped;
-  madvise(room.base, mapped, MADV_HUGEPAGE);  // a hint: without huge pages, it is only slower
-  return true;
-}
+  bool Mapped() const { return owner != nullptr && !PyByteArray_Check(owner); }
 
-// Gives back all of `room` past its first `bytes`.
-void Keep(Room& room, std::size_t bytes) {
-  if (room.mapped == 0) {
-    // Smaller in place; if it cannot be, the room stays as large as it was.
-    if (void* kept = std::realloc(room.base, bytes == 0 ? 1 : bytes)) {
-      room.base = static_cast<char*>(kept);
+  // Takes room for `count` numbers of `size` bytes; false with the error set.
+  bool Reserve(std::size_t size, std::size_t count) {
+    itemSize = size;
+    most = count;
+    const auto bytes = static_cast<Py_ssize_t>(size * count);
+    if (size * count < kMappedRoom) {
+      owner = PyByteArray_FromStringAndSize(nullptr, bytes);
+      items = owner != nullptr ? PyByteArray_AsString(owner) : nullptr;
+      return owner != nullptr;
     }
-    return;
-  }
-  // To the page: a huge page cut here is split, its pages past the end freed.
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t kept = (bytes + page - 1) / page * page;
-  if (kept == 0) {
-    Free(room);
-  } else if (kept < room.mapped && munmap(room.base + kept, room.mapped - kept) == 0) {
-    room.mapped = kept;
-  }
-}
-
-// --- velmora.Array
-
-// The answers in bulk: numbers of one type in one buffer of the module's own, which
-// memoryview and numpy.asarray take without a copy.
-struct Array {
-  PyObject head;
-  char* items;
-  Py_ssize_t length;
-  Py_ssize_t itemSize;
-  std::size_t mapped;  // as Room
-  char typecode[2];    // "i" (32-bit) or "q" (64-bit), the buffer's format
-};
-
-// A new Array of `length` items of `typecode` in `room`, which it takes; on failure the
-// room is freed.
-PyObject* NewArray(const char* typecode, Room& room, std::size_t length) {
-  auto* array =
-      reinterpret_cast<Array*>(PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(arrayClass), 0));
-  if (array == nullptr) {
-    Free(room);
-    return nullptr;
-  }
-  if (room.base == nullptr) room.base = static_cast<char*>(std::malloc(1));
-  array->items = room.base;
-  array->mapped = room.mapped;
-  room = Room{};
-  array->length = static_cast<Py_ssize_t>(length);
-  array->itemSize = typecode[0] == 'i' ? 4 : 8;
-  array->typecode[0] = typecode[0];
-  array->typecode[1] = '\0';
-  if (array->items == nullptr) {
-    Py_DECREF(array);
-    return PyErr_NoMemory();
-  }
-  return reinterpret_cast<PyObject*>(array);
-}
-
-void ArrayDealloc(PyObject* self) {
-  auto* array = reinterpret_cast<Array*>(self);
-  Room room{array->items, array->mapped};
-  Free(room);
-  PyTypeObject* type = Py_TYPE(self);
-  reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(self);
-  Py_DECREF(type);
-}
-
-Py_ssize_t ArrayLength(PyObject* self) { return reinterpret_cast<Array*>(self)->length; }
-
-// Item `index` as a number, without a check.
-long long ItemAt(const Array& array, Py_ssize_t index) {
-  if (array.itemSize == 4) return reinterpret_cast<const std::int32_t*>(array.items)[index];
-  return reinterpret_cast<const std::int64_t*>(array.items)[index];
-}
-
-PyObject* ArrayItem(PyObject* self, Py_ssize_t index) {
-  const Array& array = *reinterpret_cast<Array*>(self);
-  if (index < 0 || index >= array.length) {
-    PyErr_SetString(PyExc_IndexError, "velmora.Array index out of range");
-    return nullptr;
-  }
-  return PyLong_FromLongLong(ItemAt(array, index));
-}
-
-int ArrayGetBuffer(PyObject* self, Py_buffer* view, int flags) {
-  auto* array = reinterpret_cast<Array*>(self);
-  view->buf = array->items;
-  view->obj = Py_NewRef(self);
-  view->len = array->length * array->itemSize;
-  view->readonly = 0;
-  view->itemsize = array->itemSize;
-  view->format = (flags & PyBUF_FORMAT) == PyBUF_FORMAT ? array->typecode : nullptr;
-  view->ndim = 1;
-  view->shape = (flags & PyBUF_ND) == PyBUF_ND ? &array->length : nullptr;
-  view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? &array->itemSize : nullptr;
-  view->suboffsets = nullptr;
-  view->internal = nullptr;
-  return 0;
-}
-
-// Whether an Array holds the same numbers as `other`, a list, tuple, array.array or Array:
-// 1 or 0, -1 with an error set, 2 when `other` is none of those.
-int ArrayEquals(const Array& array, PyObject* other) {
-  if (PyObject_TypeCheck(other, reinterpret_cast<PyTypeObject*>(arrayClass))) {
-    const Array& that = *reinterpret_cast<Array*>(other);
-    if (that.length != array.length) return 0;
-    if (that.itemSize == array.itemSize) {
-      return std::memcmp(that.items, array.items,
-                         static_cast<std::size_t>(array.length * array.itemSize)) == 0;
+    owner = PyObject_CallFunction(mmapClass, "inl", -1, bytes, mapPrivate);
+    if (owner == nullptr) return false;
+    if (hugePages >= 0) {  // a hint: without huge pages, it is only slower
+      PyObject* done = PyObject_CallMethod(owner, "madvise", "l", hugePages);
+      if (done == nullptr) PyErr_Clear();
+      Py_XDECREF(done);
     }
-    for (Py_ssize_t at = 0; at < array.length; ++at) {
-      if (ItemAt(array, at) != ItemAt(that, at)) return 0;
+    return Hold();
+  }
+  bool Hold() {
+    holdsView = PyObject_GetBuffer(owner, &view, PyBUF_WRITABLE) == 0;
+    items = holdsView ? static_cast<char*>(view.buf) : nullptr;
+    return holdsView;
+  }
+  template <typename T>
+  T* Items() {
+    return reinterpret_cast<T*>(items);
+  }
+  // The room cut or grown to `bytes`.
+  bool Resize(std::size_t bytes) {
+    if (!Mapped()) {
+      const bool resized = PyByteArray_Resize(owner, static_cast<Py_ssize_t>(bytes)) == 0;
+      items = PyByteArray_AsString(owner);
+      return resized;
     }
-    return 1;
+    Let();
+    PyObject* done = PyObject_CallMethod(owner, "resize", "n", static_cast<Py_ssize_t>(bytes));
+    Py_XDECREF(done);
+    return done != nullptr && Hold();
   }
-  const int isArray = PyObject_IsInstance(other, arrayModuleClass);
-  if (isArray < 0) return -1;
-  if (!isArray && !PyList_Check(other) && !PyTuple_Check(other)) return 2;
-  const Py_ssize_t length = PySequence_Size(other);
-  if (length < 0) return -1;
-  if (length != array.length) return 0;
-  for (Py_ssize_t at = 0; at < length; ++at) {
-    PyObject* mine = PyLong_FromLongLong(ItemAt(array, at));
-    PyObject* theirs = mine != nullptr ? PySequence_GetItem(other, at) : nullptr;
-    const int equal = theirs != nullptr ? PyObject_RichCompareBool(mine, theirs, Py_EQ) : -1;
-    Py_XDECREF(mine);
-    Py_XDECREF(theirs);
-    if (equal != 1) return equal;
+  // Room for `count` numbers, those it holds kept.
+  bool Grow(std::size_t count) {
+    most = count;
+    return Resize(itemSize * count);
   }
-  return 1;
-}
-
-PyObject* ArrayCompare(PyObject* self, PyObject* other, int op) {
-  if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-  const int equal = ArrayEquals(*reinterpret_cast<Array*>(self), other);
-  if (equal < 0) return nullptr;
-  if (equal == 2) Py_RETURN_NOTIMPLEMENTED;
-  return PyBool_FromLong((equal == 1) == (op == Py_EQ));
-}
-
-PyObject* ArrayRepr(PyObject* self) {
-  PyObject* items = PySequence_List(self);
-  if (items == nullptr) return nullptr;
-  PyObject* repr = PyUnicode_FromFormat("velmora.Array('%s', %R)",
-                                        reinterpret_cast<Array*>(self)->typecode, items);
-  Py_DECREF(items);
-  return repr;
-}
-
-PyObject* ArrayTypecode(PyObject* self, void*) {
-  return PyUnicode_FromString(reinterpret_cast<Array*>(self)->typecode);
-}
-
-PyObject* ArrayItemSize(PyObject* self, void*) {
-  return PyLong_FromSsize_t(reinterpret_cast<Array*>(self)->itemSize);
-}
-
-// An item, or a slice as a new Array, as array.array gives them.
-PyObject* ArraySubscript(PyObject* self, PyObject* key) {
-  const Array& array = *reinterpret_cast<Array*>(self);
-  if (PyIndex_Check(key)) {
-    Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
-    if (index == -1 && PyErr_Occurred()) return nullptr;
-    return ArrayItem(self, index < 0 ? index + array.length : index);
+  // The first `length` numbers as a memoryview of `format` ("i" or "q"), the room cut to
+  // them (a few are copied to a bytearray, freeing their map); null with the error set.
+  PyObject* Give(std::size_t length, const char* format) {
+    const std::size_t bytes = itemSize * length;
+    if (Mapped() && bytes < kMappedRoom) {
+      PyObject* copy = PyByteArray_FromStringAndSize(static_cast<const char*>(view.buf),
+                                                     static_cast<Py_ssize_t>(bytes));
+      if (copy == nullptr) return nullptr;
+      Let();
+      Py_DECREF(owner);
+      owner = copy;
+    } else if (!Mapped() || bytes != 0) {
+      if (!Resize(bytes)) return nullptr;
+    }
+    Let();
+    PyObject* bytesView = PyMemoryView_FromObject(owner);
+    if (bytesView == nullptr) return nullptr;
+    PyObject* numbers = PyObject_CallMethod(bytesView, "cast", "s", format);
+    Py_DECREF(bytesView);
+    return numbers;
   }
-  if (!PySlice_Check(key)) {
-    PyErr_SetString(PyExc_TypeError, "velmora.Array indices must be integers or slices");
-    return nullptr;
-  }
-  Py_ssize_t start = 0;
-  Py_ssize_t stop = 0;
-  Py_ssize_t step = 0;
-  if (PySlice_Unpack(key, &start, &stop, &step) != 0) return nullptr;
-  const Py_ssize_t length = PySlice_AdjustIndices(array.length, &start, &stop, step);
-  Room room;
-  if (!Reserve(room, static_cast<std::size_t>(length * array.itemSize))) return PyErr_NoMemory();
-  for (Py_ssize_t at = 0; at < length; ++at) {
-    std::memcpy(room.base + at * array.itemSize, array.items + (start + at * step) * array.itemSize,
-                static_cast<std::size_t>(array.itemSize));
-  }
-  return NewArray(array.typecode, room, static_cast<std::size_t>(length));
-}
-
-PyObject* ArrayToList(PyObject* self, PyObject*) { return PySequence_List(self); }
-
-// Pickled as the array.array of the same numbers, which any Python can load.
-PyObject* ArrayReduce(PyObject* self, PyObject*) {
-  const Array& array = *reinterpret_cast<Array*>(self);
-  PyObject* copy = PyObject_CallFunction(arrayModuleClass, "sy#", array.typecode, array.items,
-                                         array.length * array.itemSize);
-  if (copy == nullptr) return nullptr;
-  return Py_BuildValue("O(sN)", arrayModuleClass, array.typecode, copy);
-}
-
-PyMethodDef arrayMethods[] = {
-    {"tolist", ArrayToList, METH_NOARGS, "tolist($self, /)\n--\n\nThe numbers as a list of ints."},
-    {"__reduce__", ArrayReduce, METH_NOARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
 };
 
-PyGetSetDef arrayGetSets[] = {
-    {"typecode", ArrayTypecode, nullptr,
-     "'i' for 32-bit numbers (counts), 'q' for 64-bit ones (places), as array.array has it.",
-     nullptr},
-    {"itemsize", ArrayItemSize, nullptr, "The size of one number in bytes.", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
+// --- counting
 
-PyType_Slot arraySlots[] = {
-    {Py_tp_doc,
-     const_cast<char*>("Answers in bulk: numbers in one buffer, 32-bit (typecode 'i') or 64-bit\n"
-                       "('q'), which memoryview and numpy.asarray take without a copy. Read as\n"
-                       "array.array is: a length, items and slices by index, iteration, tolist();\n"
-                       "equal to a list, tuple, array.array or Array of the same numbers, and\n"
-                       "pickled as the array.array of them.")},
-    {Py_tp_dealloc, reinterpret_cast<void*>(ArrayDealloc)},
-    {Py_tp_repr, reinterpret_cast<void*>(ArrayRepr)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(ArrayCompare)},
-    {Py_tp_hash, reinterpret_cast<void*>(PyObject_HashNotImplemented)},
-    {Py_tp_getset, arrayGetSets},
-    {Py_sq_length, reinterpret_cast<void*>(ArrayLength)},
-    {Py_sq_item, reinterpret_cast<void*>(ArrayItem)},
-    {Py_mp_subscript, reinterpret_cast<void*>(ArraySubscript)},
-    {Py_tp_methods, arrayMethods},
-    {Py_bf_getbuffer, reinterpret_cast<void*>(ArrayGetBuffer)},
-    {0, nullptr},
-};
-
-PyType_Spec arraySpec = {
-    "velmora.Array", sizeof(Array), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    arraySlots,
-};
+// The most tokens `size` bytes can hold: each but the last is followed by a separator.
+std::size_t MostTokens(Py_ssize_t size) { return static_cast<std::size_t>(size) / 2 + 1; }
 
 // Whether a byte of UTF-8 starts a character (is not one of its continuation bytes).
 bool StartsACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 PyObject* Count(PyObject*, PyObject* token) {
-  Bytes bytes;
-  if (!GetBytes(token, "count", bytes)) return nullptr;
-  const std::int32_t count = velmora_count(bytes.data, static_cast<std::size_t>(bytes.size));
-  Release(bytes);
-  return PyLong_FromLong(count);
+  HeldText held;
+  if (!GetText(token, "count", held.text)) return nullptr;
+  return PyLong_FromLong(velmora_count(held.text.data, static_cast<std::size_t>(held.text.size)));
 }
 
-// The most tokens `size` bytes can hold: each but the last is followed by a separator.
-std::size_t MostTokens(Py_ssize_t size) { return static_cast<std::size_t>(size) / 2 + 1; }
-
-PyObject* CountAll(PyObject*, PyObject* text) {
-  Bytes bytes;
-  if (!GetBytes(text, "count_all", bytes)) return nullptr;
-  // Counted in one pass, without the GIL, straight into the room the answers keep.
-  const std::size_t most = MostTokens(bytes.size);
-  Room room;
-  if (!Reserve(room, most * sizeof(std::int32_t))) {
-    Release(bytes);
-    return PyErr_NoMemory();
-  }
+PyObject* CountAll(PyObject*, PyObject* object) {
+  HeldText held;
+  Text& text = held.text;
+  if (!GetText(object, "count_all", text)) return nullptr;
+  Room counts;
+  if (!counts.Reserve(sizeof(std::int32_t), MostTokens(text.size))) return nullptr;
+  // Counted in one pass, without the interpreter's lock, straight into the room.
+  std::int32_t* into = counts.Items<std::int32_t>();
   std::size_t tokens = 0;
   Py_BEGIN_ALLOW_THREADS;
-  tokens = velmora_count_text(bytes.data, static_cast<std::size_t>(bytes.size),
-                              reinterpret_cast<std::int32_t*>(room.base), most);
+  tokens = velmora_count_text(text.data, static_cast<std::size_t>(text.size), into, counts.most);
   Py_END_ALLOW_THREADS;
-  Release(bytes);
-  Keep(room, tokens * sizeof(std::int32_t));
-  return NewArray("i", room, tokens);
+  return counts.Give(tokens, "i");
 }
 
 // Where a stream with places writes its tokens: straight into the answers' room, each
 // place as an offset into what was given (characters of a str, bytes otherwise).
 struct PlacesInto {
-  Room counts;
-  Room starts;
-  Room ends;
+  std::int32_t* counts = nullptr;
+  long long* starts = nullptr;
+  long long* ends = nullptr;
   std::size_t most = 0;
   std::size_t tokens = 0;
   bool tooMany = false;
@@ -409,78 +277,236 @@ void TakePlaces(void* context, const std::int32_t* counts, const velmora_place* 
     into.tooMany = true;  // never so: a text holds no more than MostTokens
     return;
   }
-  std::memcpy(reinterpret_cast<std::int32_t*>(into.counts.base) + into.tokens, counts,
-              tokens * sizeof(std::int32_t));
-  auto* starts = reinterpret_cast<long long*>(into.starts.base) + into.tokens;
-  auto* ends = reinterpret_cast<long long*>(into.ends.base) + into.tokens;
+  std::memcpy(into.counts + into.tokens, counts, tokens * sizeof *counts);
   for (std::size_t token = 0; token < tokens; ++token) {
-    starts[token] = into.OffsetOf(places[token].start);
-    ends[token] = into.OffsetOf(places[token].end);
+    into.starts[into.tokens + token] = into.OffsetOf(places[token].start);
+    into.ends[into.tokens + token] = into.OffsetOf(places[token].end);
   }
   into.tokens += tokens;
 }
 
-PyObject* Places(PyObject*, PyObject* text) {
-  Bytes bytes;
-  if (!GetBytes(text, "places", bytes)) return nullptr;
+PyObject* Places(PyObject*, PyObject* object) {
+  HeldText held;
+  Text& text = held.text;
+  if (!GetText(object, "places", text)) return nullptr;
+  Room counts;
+  Room starts;
+  Room ends;
   PlacesInto into;
-  into.most = MostTokens(bytes.size);
-  if (bytes.isStr && !bytes.isAscii) into.text = bytes.data;
-  velmora_stream* stream = nullptr;
-  const bool ready = Reserve(into.counts, into.most * sizeof(std::int32_t)) &&
-                     Reserve(into.starts, into.most * sizeof(long long)) &&
-                     Reserve(into.ends, into.most * sizeof(long long)) &&
-                     (stream = velmora_stream_create(TakePlaces, &into, VELMORA_PLACES));
-  if (ready) {
-    Py_BEGIN_ALLOW_THREADS;
-    velmora_stream_feed(stream, bytes.data, static_cast<std::size_t>(bytes.size));
-    velmora_stream_finish(stream);
-    velmora_stream_free(stream);
-    Py_END_ALLOW_THREADS;
+  into.most = MostTokens(text.size);
+  if (!counts.Reserve(sizeof(std::int32_t), into.most) ||
+      !starts.Reserve(sizeof(long long), into.most) || !ends.Reserve(sizeof(long long), into.most)) {
+    return nullptr;
   }
-  Release(bytes);
-  if (!ready || into.tooMany) {
-    Free(into.counts);
-    Free(into.starts);
-    Free(into.ends);
-    return ready ? PyErr_Format(PyExc_SystemError, "places() found more tokens than it can")
-                 : PyErr_NoMemory();
+  into.counts = counts.Items<std::int32_t>();
+  into.starts = starts.Items<long long>();
+  into.ends = ends.Items<long long>();
+  if (text.isStr && !text.isAscii) into.text = text.data;
+  velmora_stream* stream = velmora_stream_create(TakePlaces, &into, VELMORA_PLACES);
+  if (stream == nullptr) return PyErr_NoMemory();
+  Py_BEGIN_ALLOW_THREADS;
+  velmora_stream_feed(stream, text.data, static_cast<std::size_t>(text.size));
+  velmora_stream_finish(stream);
+  velmora_stream_free(stream);
+  Py_END_ALLOW_THREADS;
+  if (into.tooMany) return PyErr_Format(PyExc_SystemError, "places() found more tokens than it can");
+  PyObject* startViews = starts.Give(into.tokens, "q");
+  PyObject* endViews = startViews != nullptr ? ends.Give(into.tokens, "q") : nullptr;
+  PyObject* countViews = endViews != nullptr ? counts.Give(into.tokens, "i") : nullptr;
+  if (countViews == nullptr) {
+    Py_XDECREF(startViews);
+    Py_XDECREF(endViews);
+    return nullptr;
   }
-  Keep(into.counts, into.tokens * sizeof(std::int32_t));
-  Keep(into.starts, into.tokens * sizeof(long long));
-  Keep(into.ends, into.tokens * sizeof(long long));
-  PyObject* startArray = NewArray("q", into.starts, into.tokens);
-  PyObject* endArray = NewArray("q", into.ends, into.tokens);
-  PyObject* countArray = NewArray("i", into.counts, into.tokens);
-  PyObject* result = startArray && endArray && countArray
-                         ? PyTuple_Pack(3, startArray, endArray, countArray)
-                         : nullptr;
-  Py_XDECREF(startArray);
-  Py_XDECREF(endArray);
-  Py_XDECREF(countArray);
+  return Py_BuildValue("(NNN)", startViews, endViews, countViews);
+}
+
+// --- count_each: a column of cells, each one token
+
+// The counts of a column's cells, each counted alone, in a room that grows when a column
+// does not say its length beforehand. (Counting a batch of cells as one text, a space
+// after each, was no quicker: the time goes to reaching each cell.)
+struct CellCounts {
+  Room room;
+  std::size_t held = 0;
+
+  // Counts a cell of `size` bytes at `data`, in its turn.
+  bool Add(const char* data, std::size_t size) {
+    if (held == room.most && !room.Grow(2 * room.most + 16)) return false;
+    room.Items<std::int32_t>()[held++] = velmora_count(data, size);
+    return true;
+  }
+};
+
+// Counts one cell, or raises the TypeError that names it.
+bool CountCell(PyObject* cell, Py_ssize_t index, CellCounts& counts) {
+  if (PyUnicode_Check(cell)) {  // the commonest, without a Text to set up
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(cell, &size);
+    return data != nullptr && counts.Add(data, static_cast<std::size_t>(size));
+  }
+  HeldText held;
+  if (!GetText(cell, held.text)) {
+    if (PyErr_Occurred() == nullptr) {
+      PyObject* what = PyUnicode_FromFormat("count_each(), at cell %zd (%.200R),", index, cell);
+      if (what != nullptr) RefuseAsText(cell, what);
+      Py_XDECREF(what);
+    }
+    return false;
+  }
+  return counts.Add(held.text.data, static_cast<std::size_t>(held.text.size));
+}
+
+// A numpy array of fixed-width text, read through its buffer: 'Ns' (N bytes a cell) or
+// 'Nw' (N UCS-4 characters a cell), each cell padded with NULs that are not part of it, as
+// numpy reads its cells. Returns 1 when counted, 0 when the buffer is not one of these, -1
+// with the error set.
+int CountFixedWidthCells(PyObject* cells, CellCounts& counts) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(cells, &view, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  const char* format = view.format == nullptr ? "B" : view.format;
+  if (*format == '<' || *format == '=' || *format == '@' || *format == '|') ++format;
+  char* end = nullptr;
+  const long width = std::strtol(format, &end, 10);
+  const bool bytes = end != format && end[0] == 's' && end[1] == '\0';
+  const bool ucs4 = end != format && end[0] == 'w' && end[1] == '\0';
+  if (view.ndim != 1 || width <= 0 || (!bytes && !ucs4)) {
+    PyBuffer_Release(&view);
+    return 0;
+  }
+  const auto cellBytes = static_cast<std::size_t>(view.itemsize);
+  const auto cellCount = static_cast<std::size_t>(view.shape[0]);
+  const Py_ssize_t step = view.strides[0];  // from one cell to the next, which may be apart
+  const auto* data = static_cast<const unsigned char*>(view.buf);
+  // A cell's characters in UTF-8, at most four bytes each.
+  char* utf8 = ucs4 ? static_cast<char*>(std::malloc(cellBytes + 1)) : nullptr;
+  int result = ucs4 && utf8 == nullptr ? (PyErr_NoMemory(), -1) : 1;
+  for (std::size_t at = 0; at < cellCount && result == 1; ++at) {
+    const unsigned char* cell = data + static_cast<Py_ssize_t>(at) * step;
+    std::size_t length = cellBytes;
+    if (bytes) {
+      while (length > 0 && cell[length - 1] == 0) --length;
+      if (!counts.Add(reinterpret_cast<const char*>(cell), length)) result = -1;
+      continue;
+    }
+    std::size_t characters = cellBytes / 4;
+    std::uint32_t character = 0;
+    while (characters > 0 && (std::memcpy(&character, cell + 4 * (characters - 1), 4), character == 0)) {
+      --characters;
+    }
+    std::size_t written = 0;
+    bool encodable = true;
+    for (std::size_t i = 0; i < characters && encodable; ++i) {
+      std::memcpy(&character, cell + 4 * i, 4);
+      auto* out = reinterpret_cast<unsigned char*>(utf8 + written);
+      if (character < 0x80) {
+        out[0] = static_cast<unsigned char>(character);
+        written += 1;
+      } else if (character < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | character >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (character & 0x3F));
+        written += 2;
+      } else if (character < 0x10000 && (character < 0xD800 || character > 0xDFFF)) {
+        out[0] = static_cast<unsigned char>(0xE0 | character >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (character & 0x3F));
+        written += 3;
+      } else if (character >= 0x10000 && character < 0x110000) {
+        out[0] = static_cast<unsigned char>(0xF0 | character >> 18);
+        out[1] = static_cast<unsigned char>(0x80 | (character >> 12 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
+        out[3] = static_cast<unsigned char>(0x80 | (character & 0x3F));
+        written += 4;
+      } else {
+        encodable = false;  // a lone surrogate: its str raises as count() does
+      }
+    }
+    if (!encodable) {
+      PyObject* item = PySequence_GetItem(cells, static_cast<Py_ssize_t>(at));
+      result = item != nullptr && CountCell(item, static_cast<Py_ssize_t>(at), counts) ? 1 : -1;
+      Py_XDECREF(item);
+    } else if (!counts.Add(utf8, written)) {
+      result = -1;
+    }
+  }
+  std::free(utf8);
+  PyBuffer_Release(&view);
   return result;
 }
 
-PyObject* Explain(PyObject*, PyObject* token) {
-  Bytes bytes;
-  if (!GetBytes(token, "explain", bytes)) return nullptr;
-  const auto size = static_cast<std::size_t>(bytes.size);
-  auto* reasons = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  if (reasons == nullptr) {
-    Release(bytes);
-    return PyErr_NoMemory();
+PyObject* CountEach(PyObject*, PyObject* cells) {
+  if (PyUnicode_Check(cells) || PyBytes_Check(cells) || PyByteArray_Check(cells)) {
+    PyErr_SetString(PyExc_TypeError,
+                    "count_each() takes a column of cells (a list, a numpy array, a pandas "
+                    "Series), not one text: count() counts a token, count_all() a text");
+    return nullptr;
   }
-  velmora_explain(bytes.data, size, reasons);
+  // As many cells as the column says it has, or room that grows.
+  CellCounts counts;
+  Py_ssize_t length = PyObject_Size(cells);
+  if (length < 0) {
+    PyErr_Clear();
+    length = 0;
+  }
+  bool counted = counts.room.Reserve(sizeof(std::int32_t), static_cast<std::size_t>(length));
+  // A pandas Series (or anything else numpy reads) gives its values as a numpy array.
+  PyObject* values = nullptr;
+  if (counted && !PyList_Check(cells) && !PyTuple_Check(cells) && !PyObject_CheckBuffer(cells) &&
+      PyObject_HasAttrString(cells, "__array__")) {
+    values = PyObject_CallMethod(cells, "__array__", nullptr);
+    counted = values != nullptr;
+  }
+  PyObject* column = values != nullptr ? values : cells;
+  const int fixed = counted ? CountFixedWidthCells(column, counts) : -1;
+  counted = fixed >= 0;
+  if (fixed == 0 && (PyList_Check(column) || PyTuple_Check(column))) {
+    const bool list = PyList_Check(column);
+    const Py_ssize_t cellCount = list ? PyList_Size(column) : PyTuple_Size(column);
+    for (Py_ssize_t at = 0; at < cellCount && counted; ++at) {
+      // Borrowed: the list cannot change while no code of Python's runs.
+      PyObject* cell = list ? PyList_GetItem(column, at) : PyTuple_GetItem(column, at);
+      counted = cell != nullptr && CountCell(cell, at, counts);
+    }
+  } else if (fixed == 0) {
+    PyObject* iterator = PyObject_GetIter(column);
+    counted = iterator != nullptr;
+    for (Py_ssize_t at = 0; counted; ++at) {
+      PyObject* cell = PyIter_Next(iterator);
+      if (cell == nullptr) {
+        counted = PyErr_Occurred() == nullptr;
+        break;
+      }
+      counted = CountCell(cell, at, counts);
+      Py_DECREF(cell);
+    }
+    Py_XDECREF(iterator);
+  }
+  Py_XDECREF(values);
+  return counted ? counts.room.Give(counts.held, "i") : nullptr;
+}
+
+// --- why each byte counts
+
+PyObject* Explain(PyObject*, PyObject* token) {
+  HeldText held;
+  Text& text = held.text;
+  if (!GetText(token, "explain", text)) return nullptr;
+  const auto size = static_cast<std::size_t>(text.size);
+  auto* reasons = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
+  if (reasons == nullptr) return PyErr_NoMemory();
+  velmora_explain(text.data, size, reasons);
   // A character of a str has the reason of its first byte: only '0' and '.', each one
   // byte, have reasons of their own, and the bytes of any other character are alike.
   std::size_t kept = size;
-  if (bytes.isStr) {
+  if (text.isStr) {
     kept = 0;
     for (std::size_t at = 0; at < size; ++at) {
-      if (StartsACharacter(bytes.data[at])) reasons[kept++] = reasons[at];
+      if (StartsACharacter(text.data[at])) reasons[kept++] = reasons[at];
     }
   }
-  Release(bytes);
   PyObject* result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(reasons),
                                                static_cast<Py_ssize_t>(kept));
   std::free(reasons);
@@ -492,21 +518,22 @@ PyMethodDef methods[] = {
      "count($module, token, /)\n--\n\n"
      "The number of significant figures in one token, counted on its bytes exactly as\n"
      "typed (a str on its UTF-8 bytes). Every byte belongs to the token, whitespace and\n"
-     "NUL too. Raises TypeError for anything but a str or a bytes-like object."},
+     "NUL too. Raises TypeError for anything but text: a str, or bytes-like of single\n"
+     "bytes (bytes, bytearray, memoryview)."},
     {"count_all", CountAll, METH_O,
      "count_all($module, text, /)\n--\n\n"
-     "The counts of every token of a text, split as the program splits its input, as a\n"
-     "velmora.Array('i'), which memoryview and numpy.asarray take without a copy. Space,\n"
-     "tab, line feed, vertical tab, form feed and carriage return separate tokens; a NUL\n"
-     "byte ends the text."},
-    {"places", Places, METH_O,
-     "places($module, text, /)\n--\n\n"
-     "Every token of a text as three velmora.Array: its starts and ends ('q', offsets in\n"
-     "characters of a str, in bytes otherwise) and its counts ('i')."},
-    {"explain", Explain, METH_O,
-     "explain($module, token, /)\n--\n\n"
-     "Why each character of a str (each byte of a bytes-like object) counts or not: one\n"
-     "byte of reason for each, the values of velmora.Reason."},
+     "The counts of every token of a text, split as the program splits its input, as one\n"
+     "buffer: a memoryview of 32-bit ints (format 'i'; .tolist() for a list). Space, tab,\n"
+     "line feed, vertical tab, form feed and carriage return separate tokens; a NUL byte\n"
+     "ends the text, and \"exit\" is a token like any other: nothing stops at it."},
+    {"count_each", CountEach, METH_O,
+     "count_each($module, cells, /)\n--\n\n"
+     "The count of each cell of a column, each cell one token as count() takes it, in the\n"
+     "buffer count_all gives: a list or tuple of str or bytes, a numpy array of str_,\n"
+     "bytes_ or object, a pandas Series. Raises TypeError naming the first cell that is not\n"
+     "text."},
+    {"places", Places, METH_O, "places($module, text, /)\n--\n\nSee velmora.places."},
+    {"explain", Explain, METH_O, "explain($module, token, /)\n--\n\nSee velmora.explain."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -526,22 +553,24 @@ PyModuleDef module = {
 
 PyMODINIT_FUNC PyInit__velmora(void) {
   static_assert(sizeof(long long) == sizeof(std::int64_t),
-                "an Array's 'q' holds the interface's 64-bit places");
-  if (arrayModuleClass == nullptr) {
-    PyObject* arrayModule = PyImport_ImportModule("array");
-    if (arrayModule == nullptr) return nullptr;
-    arrayModuleClass = PyObject_GetAttrString(arrayModule, "array");
-    Py_DECREF(arrayModule);
-    if (arrayModuleClass == nullptr) return nullptr;
-  }
-  if (arrayClass == nullptr) {
-    arrayClass = PyType_FromSpec(&arraySpec);
-    if (arrayClass == nullptr) return nullptr;
+                "a memoryview's 'q' holds the interface's 64-bit places");
+  if (mmapClass == nullptr) {
+    PyObject* mmapModule = PyImport_ImportModule("mmap");
+    if (mmapModule == nullptr) return nullptr;
+    mmapClass = PyObject_GetAttrString(mmapModule, "mmap");
+    PyObject* privately = PyObject_GetAttrString(mmapModule, "MAP_PRIVATE");
+    PyObject* huge = PyObject_GetAttrString(mmapModule, "MADV_HUGEPAGE");
+    if (huge == nullptr) PyErr_Clear();
+    Py_DECREF(mmapModule);
+    if (mmapClass == nullptr || privately == nullptr) return nullptr;
+    mapPrivate = PyLong_AsLong(privately);
+    hugePages = huge != nullptr ? PyLong_AsLong(huge) : -1;
+    Py_DECREF(privately);
+    Py_XDECREF(huge);
   }
   PyObject* created = PyModule_Create(&module);
   if (created == nullptr) return nullptr;
-  if (PyModule_AddObjectRef(created, "Array", arrayClass) != 0 ||
-      PyModule_AddStringConstant(created, "__version__", VELMORA_PYTHON_VERSION) != 0 ||
+  if (PyModule_AddStringConstant(created, "__version__", VELMORA_PYTHON_VERSION) != 0 ||
       PyModule_AddStringConstant(created, "engine_version", velmora_version()) != 0) {
     Py_DECREF(created);
     return nullptr;

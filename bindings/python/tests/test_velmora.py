@@ -1,7 +1,7 @@
 """The velmora module as installed from its wheel, against the console program and the plain
 count: every answer must be the program's, byte for byte."""
 import array
-import copy
+import glob
 import importlib.metadata
 import json
 import os
@@ -26,16 +26,40 @@ sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import release  # noqa: E402  (the release's version, read from the sources)
 
 
+def the_wheel():
+    found = glob.glob(os.path.join(os.environ["VELMORA_PACKAGES"], "velmora-*.whl"))
+    assert len(found) == 1, found
+    return found[0]
+
+
 def test_installed_from_the_wheel_with_its_version():
     venv = os.environ["VELMORA_VENV"]
     assert os.path.realpath(velmora.__file__).startswith(os.path.realpath(venv) + os.sep)
-    wheel = os.path.basename(os.environ["VELMORA_WHEEL"])
-    assert re.fullmatch(rf"velmora-{re.escape(velmora.__version__)}-cp311-abi3-linux_\w+\.whl",
-                        wheel)
+    wheel = os.path.basename(the_wheel())
+    assert re.fullmatch(rf"velmora-{re.escape(velmora.__version__)}-cp311-abi3-"
+                        r"manylinux_2_[0-9]+_(x86_64|aarch64|i686)\.whl", wheel)
     assert importlib.metadata.version("velmora") == velmora.__version__
     number, _, word = release.PACKAGE_VERSION.partition("~")
     assert velmora.__version__ == number + {"": "", "alpha": "a0", "beta": "b0", "rc": "rc0"}[word]
     assert velmora.engine_version == release.DISPLAY_VERSION
+
+
+def test_the_wheel_is_tagged_for_the_newest_glibc_it_needs():
+    # PEP 600: manylinux_2_X runs on every Linux whose glibc is 2.X or later, so X is the
+    # newest GLIBC_2.X that the module's symbols ask for, and it needs nothing beyond glibc
+    # (the C++ runtime is linked in).
+    module = glob.glob(os.path.join(os.path.dirname(velmora.__file__), "_velmora*.so"))[0]
+    symbols = subprocess.run(["readelf", "--dyn-syms", "--wide", module], capture_output=True,
+                             text=True, check=True).stdout
+    minors = [int(minor) for minor in re.findall(r"@GLIBC_2\.([0-9]+)", symbols)]
+    assert minors
+    tag = re.search(r"manylinux_2_([0-9]+)_", os.path.basename(the_wheel()))
+    assert int(tag.group(1)) == max(minors)
+    dynamic = subprocess.run(["readelf", "--dynamic", "--wide", module], capture_output=True,
+                             text=True, check=True).stdout
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic)
+    assert needed and all(re.fullmatch(r"(libc|libm|libpthread|libdl)\.so\.[0-9]+|ld-linux.*", name)
+                          for name in needed), needed
 
 
 @pytest.mark.parametrize("rule", TABLE)
@@ -89,7 +113,7 @@ def test_random_texts(seed, program_counts):
     text, places = random_text(rng, FIGURES, rng.randrange(1, 400))
     expected = program_counts(text)
     counts = velmora.count_all(text)
-    assert counts.typecode == "i" and list(counts) == expected
+    assert counts.format == "i" and counts.tolist() == expected
     assert list(velmora.count_all(text.decode())) == expected
     assert list(velmora.count_all(bytearray(text))) == expected
     assert list(velmora.count_all(memoryview(text)[0:])) == expected
@@ -152,11 +176,20 @@ def test_empty_texts_and_tokens():
     assert velmora.explain("") == []
 
 
-def test_other_types_are_refused_clearly():
+def test_only_text_is_counted():
+    # A str, or a buffer of single bytes; a number, or a buffer of anything wider, is not
+    # the text of a number, and the error says to pass it as text.
+    for text in [b"1.50", bytearray(b"1.50"), memoryview(b"01.50"), array.array("b", b"1.50"),
+                 array.array("B", b"1.50"), memoryview(b"1.50").cast("c")]:
+        assert velmora.count(text) == 3, text
     for function in [velmora.count, velmora.count_all, velmora.places, velmora.explain]:
-        for value in [5, 1.5, None, ["1"], {"1": 2}]:
-            with pytest.raises(TypeError, match=rf"takes a str or a bytes-like object, not "
-                                                rf"'{type(value).__name__}'"):
+        for value in [5, 1.5, None, ["1"], {"1": 2}, array.array("i", [1, 2]),
+                      memoryview(b"1234").cast("i")]:
+            kind = type(value).__qualname__
+            if type(value).__module__ != "builtins":
+                kind = f"{type(value).__module__}.{kind}"
+            with pytest.raises(TypeError, match=rf"^{function.__name__}\(\) takes text, not "
+                                                rf"'{kind}': pass the number as text"):
                 function(value)
     with pytest.raises(UnicodeEncodeError):
         velmora.count("1\ud8000")  # a lone surrogate has no UTF-8
@@ -164,53 +197,117 @@ def test_other_types_are_refused_clearly():
         velmora.count_all("1", "2")
 
 
+def test_numpy_numbers_are_refused():
+    numpy = pytest.importorskip("numpy", reason="numpy is not installed (python3-numpy)")
+    for value, name in [(numpy.float64(2.5), "numpy.float64"), (numpy.int64(100), "numpy.int64"),
+                        (numpy.array(["2.50"]), "numpy.ndarray"), (numpy.array([2.5]), "numpy.ndarray")]:
+        with pytest.raises(TypeError, match=rf"^count\(\) takes text, not '{name}'"):
+            velmora.count(value)
+    # numpy's own text is text.
+    assert velmora.count(numpy.str_("2.50")) == velmora.count(numpy.bytes_(b"2.50")) == 3
+    assert velmora.count(numpy.frombuffer(b"2.50", dtype=numpy.uint8)) == 3
+
+
 def test_answers_in_bulk_are_one_buffer():
     text = "1 2.0 0.003 " * 1000
     counts = velmora.count_all(text)
     starts, ends, _ = velmora.places(text)
-    for answers, typecode, itemsize in [(counts, "i", 4), (starts, "q", 8), (ends, "q", 8)]:
-        view = memoryview(answers)
-        assert (view.format, view.itemsize, view.nbytes) == (typecode, itemsize, 3000 * itemsize)
-        assert (answers.typecode, answers.itemsize) == (typecode, itemsize)
-    numpy = pytest.importorskip("numpy")
+    for answers, format, itemsize in [(counts, "i", 4), (starts, "q", 8), (ends, "q", 8)]:
+        assert isinstance(answers, memoryview)
+        assert (answers.format, answers.itemsize, answers.nbytes, len(answers)) == \
+            (format, itemsize, 3000 * itemsize, 3000)
+    assert counts.tolist()[:3] == [1, 2, 1] and counts[-1] == 1 and list(counts[1:3]) == [2, 1]
+    assert counts == array.array("i", [1, 2, 1] * 1000)
+    # Each call has its own; a small answer and a large one alike (room mapped for it).
+    for size in [3, 300_000]:
+        first, second = velmora.count_all("7 " * size), velmora.count_all("0.5 " * size)
+        assert set(first.tolist()) == {1} and set(second.tolist()) == {1} and len(first) == size
+    numpy = pytest.importorskip("numpy", reason="numpy is not installed (python3-numpy)")
     as_numpy = numpy.asarray(counts)
     assert as_numpy.dtype == numpy.int32 and numpy.shares_memory(as_numpy, counts)
     assert numpy.asarray(starts).dtype == numpy.int64
     assert list(numpy.asarray(ends)[:3]) == [1, 5, 11]
 
 
-def test_an_array_reads_as_its_numbers():
-    counts = velmora.count_all("100 2.50 1.0")
-    assert (len(counts), counts[0], counts[2], counts[-1], counts[-3]) == (3, 1, 2, 2, 1)
-    assert list(counts) == counts.tolist() == [1, 3, 2] and sum(counts) == 6
-    assert repr(counts) == "velmora.Array('i', [1, 3, 2])"
-    for index in [3, -4]:
-        with pytest.raises(IndexError):
-            counts[index]
-    # Slices are Arrays of their own, as array.array's are.
-    for key in [slice(1, None), slice(None, None, -1), slice(None, None, 2), slice(-2, -1),
-                slice(5, 9), slice(2, 0)]:
-        part = counts[key]
-        assert (type(part), part.typecode, part.tolist()) == (velmora.Array, "i", [1, 3, 2][key])
-    assert velmora.places("1 22 333").starts[::2] == [0, 5]
+def test_places_read_as_a_tuple_of_three():
+    found = velmora.places("1 22 333")
+    starts, ends, counts = found
+    assert (found.starts, found.ends, found.counts) == (starts, ends, counts) == found[:3]
+    assert (starts.tolist(), ends.tolist(), counts.tolist()) == ([0, 2, 5], [1, 4, 8], [1, 2, 3])
+    assert repr(found) == "Places(starts=[0, 2, 5], ends=[1, 4, 8], counts=[1, 2, 3])"
+    assert found == velmora.places(b"1 22 333")
+
+
+# Cells as data users have them, each one token counted whole, as count() counts it:
+# separators, a NUL and nothing at all are part of a cell.
+CELLS = ["100", "2.50", "0.0050", "", " 5", "1 2", "é0", "1\x000", "exit", "-007", "😀0.0",
+         "1.20E-3\t"]
+
+
+def test_count_each_counts_each_cell_as_count_does(plain_explain):
+    expected = [count for count, _ in plain_explain([cell.encode() for cell in CELLS])]
+    assert [velmora.count(cell) for cell in CELLS] == expected
+    for cells in [CELLS, tuple(CELLS), [cell.encode() for cell in CELLS], iter(CELLS),
+                  [bytearray(cell.encode()) for cell in CELLS], [memoryview(cell.encode())
+                                                                   for cell in CELLS]]:
+        counts = velmora.count_each(cells)
+        assert isinstance(counts, memoryview) and counts.format == "i"
+        assert counts.tolist() == expected, type(cells)
+    assert velmora.count_each([]).tolist() == [] and velmora.count_each(iter([])).tolist() == []
+    # More cells than the room it starts with, said beforehand or not.
+    many = CELLS * 30000
+    assert velmora.count_each(many).tolist() == expected * 30000
+    assert velmora.count_each(cell for cell in many).tolist() == expected * 30000
+
+
+def test_count_each_names_the_first_cell_that_is_not_text():
+    for cells, at, shown, kind in [(["1", 2.5, 3], 1, "2.5", "float"),
+                                   (("1", "2", None), 2, "None", "NoneType"),
+                                   ([b"1", ["7"]], 1, r"\['7'\]", "list")]:
+        with pytest.raises(TypeError, match=rf"^count_each\(\), at cell {at} \({shown}\), takes "
+                                            rf"text, not '{kind}': pass the number as text"):
+            velmora.count_each(cells)
+    for text in ["1 2", b"1 2", bytearray(b"1 2")]:
+        with pytest.raises(TypeError, match="not one text"):
+            velmora.count_each(text)
     with pytest.raises(TypeError):
-        counts["1"]
-    # Pickled and copied as the array.array of the same numbers.
-    for copied in [pickle.loads(pickle.dumps(counts)), copy.copy(counts)]:
-        assert copied == array.array("i", [1, 3, 2]) and type(copied) is array.array
-    # Equal to a list, tuple, array.array or Array of the same numbers, either way round.
-    for same in [[1, 3, 2], (1, 3, 2), [1.0, 3, 2], array.array("i", [1, 3, 2]),
-                 array.array("q", [1, 3, 2]), velmora.count_all(b"7 1.00 25")]:
-        assert counts == same and same == counts and not counts != same, same
-    for other in [[1, 3], [1, 3, 2, 0], [1, 3, 3], array.array("i", [2, 3, 2]),
-                  velmora.count_all("1 2.0"), "132", b"\x01\x03\x02", None, 132]:
-        assert counts != other and other != counts and not counts == other, other
-    assert velmora.places("1").ends == velmora.count_all("1")  # 64-bit and 32-bit alike
-    assert velmora.places("1 2").ends != velmora.count_all("1 2")
-    with pytest.raises(TypeError):
-        hash(counts)
-    with pytest.raises(TypeError):
-        velmora.Array()
+        velmora.count_each(5)
+    with pytest.raises(UnicodeEncodeError):
+        velmora.count_each(["1", "1\ud8000"])
+
+
+def test_count_each_takes_numpy_arrays():
+    numpy = pytest.importorskip("numpy", reason="numpy is not installed (python3-numpy)")
+    expected = velmora.count_each(CELLS).tolist()
+    for column in [numpy.array(CELLS), numpy.array(CELLS, dtype="U40"),
+                   numpy.array([cell.encode() for cell in CELLS]), numpy.array(CELLS, dtype=object),
+                   numpy.repeat(numpy.array(CELLS), 3)[::3],  # cells apart in memory
+                   numpy.repeat(numpy.array([cell.encode() for cell in CELLS]), 2)[1::2]]:
+        assert velmora.count_each(column).tolist() == expected, column.dtype
+    # A cell as numpy reads it: without the NULs that pad it.
+    assert velmora.count_each(numpy.array([b"1\x00", b"10\x00\x00"], dtype="S4")).tolist() == [1, 1]
+    assert velmora.count_each(numpy.array(["2.5"] * 100_000)).tolist() == [2] * 100_000
+    with pytest.raises(TypeError, match=r"at cell 1 \(2\.5\), takes text, not 'float'"):
+        velmora.count_each(numpy.array(["1", 2.5], dtype=object))
+    with pytest.raises(TypeError, match=r"at cell 0 \(.*\), takes text, not 'numpy.float64'"):
+        velmora.count_each(numpy.array([2.5, 1.0]))
+    with pytest.raises(UnicodeEncodeError):
+        velmora.count_each(numpy.array(["1", "1\ud8000"]))
+
+
+def test_count_each_takes_pandas_series():
+    pandas = pytest.importorskip("pandas", reason="pandas is not installed (python3-pandas)")
+    expected = velmora.count_each(CELLS).tolist()
+    for series in [pandas.Series(CELLS), pandas.Series(CELLS, dtype="string"),
+                   pandas.Series(CELLS, index=range(50, 50 + len(CELLS))),
+                   pandas.DataFrame({"number": CELLS})["number"]]:
+        assert velmora.count_each(series).tolist() == expected, series.dtype
+    # A missing value is no text: the cell is named by its place, not its label.
+    for series, shown in [(pandas.Series(["1.0", None, "2"], index=[7, 8, 9]), "None"),
+                          (pandas.Series(["1.0", float("nan")]), "nan"),
+                          (pandas.Series(["1.0", None], dtype="string"), "<NA>")]:
+        with pytest.raises(TypeError, match=rf"^count_each\(\), at cell 1 \({shown}\), takes text"):
+            velmora.count_each(series)
 
 
 def test_texts_of_megabytes(program_counts):
@@ -224,8 +321,8 @@ def test_texts_of_megabytes(program_counts):
     text = block * repeats
     expected = program_counts(text)
     assert len(expected) == len(tokens) * repeats
-    assert velmora.count_all(text) == expected
-    assert velmora.count_all(text.decode()) == expected
+    assert velmora.count_all(text).tolist() == expected
+    assert velmora.count_all(text.decode()).tolist() == expected
     places, block_places, at = [], [], 0
     for token in tokens:
         block_places.append((at, at + len(token)))
@@ -234,24 +331,33 @@ def test_texts_of_megabytes(program_counts):
         places += [(start + repeat * len(block), end + repeat * len(block))
                    for start, end in block_places]
     found = velmora.places(text)
-    assert found.counts == expected and list(zip(found.starts, found.ends)) == places
+    assert found.counts.tolist() == expected and list(zip(found.starts, found.ends)) == places
     string = text.decode()
     in_characters = velmora.places(string)
-    assert in_characters.counts == expected
+    assert in_characters.counts.tolist() == expected
     assert [string[start:end] for start, end in zip(*in_characters[:2])] == \
         [text[start:end].decode() for start, end in places]
 
 
-def test_help_and_signatures_show_how_to_call_it():
+def test_help_reads_in_a_few_screens_and_shows_every_name():
     import inspect
     import pydoc
 
     text = pydoc.render_doc(velmora, renderer=pydoc.plaintext)
-    for name in ["count", "count_all", "places", "explain", "Array", "Reason",
-                 "significant figures"]:
+    assert len(text.splitlines()) <= 250, "help(velmora) is longer than a few screens"
+    assert "Methods inherited from builtins" not in text
+    # Every name a user calls, each with what it says; Reason's and Places' own.
+    sections = dict(re.findall(r"(?m)^     \|  (\w+)\n     \|      (.+)$", text))
+    for name in ["counts", "starts", "ends"]:
+        assert name in sections, name
+    for name in [name for name in velmora.__all__ if not name.startswith("__")]:
+        assert re.search(rf"(?m)^    ({name}\(|class {name}\b|{name} = )", text), name
+    for name in ["DIGIT", "LEADING_ZERO", "POINT", "significant figures"]:
         assert name in text
-    assert str(inspect.signature(velmora.count)) == "(token, /)"
-    assert str(inspect.signature(velmora.count_all)) == "(text, /)"
+    for function, signature in [(velmora.count, "(token, /)"), (velmora.count_all, "(text, /)"),
+                                (velmora.count_each, "(cells, /)"), (velmora.places, "(text, /)"),
+                                (velmora.explain, "(token, /)")]:
+        assert str(inspect.signature(function)) == signature
     installed = os.path.dirname(velmora.__file__)
     for name in ["py.typed", "__init__.pyi", "_velmora.pyi"]:
         assert os.path.isfile(os.path.join(installed, name)), name
@@ -265,7 +371,7 @@ def test_counts_while_other_threads_run():
     with ThreadPoolExecutor(4) as pool:
         answers = list(pool.map(velmora.count_all, texts))
     for n, counts in enumerate(answers):
-        assert set(counts) == {velmora.count("%d.%s0" % (n, "0" * n))}
+        assert set(counts.tolist()) == {velmora.count("%d.%s0" % (n, "0" * n))}
 
 
 TOKEN_MB = 100
@@ -281,8 +387,8 @@ def test_a_100_mb_token_in_constant_memory(tmp_path, program_counts):
         token = b"1" + b"0" * {length - 3} + b".5"
         string = token.decode()
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        answers = [velmora.count(token), list(velmora.count_all(token)),
-                   list(velmora.places(token).ends), velmora.count(string)]
+        answers = [velmora.count(token), velmora.count_all(token).tolist(),
+                   velmora.places(token).ends.tolist(), velmora.count(string)]
         after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
         print(answers, (after - before) // 1024)
         """)

@@ -4,37 +4,73 @@ typed, as the Velmora program counts them.
     >>> import velmora
     >>> velmora.count("0.0050")
     2
-    >>> velmora.count_all("100 2.50 1.0")
-    velmora.Array('i', [1, 3, 2])
+    >>> velmora.count_all("100 2.50 1.0").tolist()
+    [1, 3, 2]
+    >>> velmora.count_each(["100", "2.50", "1.0"]).tolist()
+    [1, 3, 2]
+    >>> [reason.name for reason in velmora.explain("0.50")]
+    ['LEADING_ZERO', 'POINT', 'DIGIT', 'DIGIT']
 
-A str is counted on its UTF-8 bytes ("é" counts 2, as the program counts it); bytes,
-bytearray, memoryview and any other bytes-like object on its own bytes. Tokens are split
-as the program splits its input: at space, tab, line feed, vertical tab, form feed and
-carriage return, and a NUL byte ends the text. The counting is the engine's, in C++; this
-package only hands it the bytes. Answers in bulk come in one buffer each, a velmora.Array,
-which memoryview and numpy.asarray take without a copy.
+Only text is counted: a str (on its UTF-8 bytes: "é" counts 2, as the program counts it),
+or bytes, bytearray, memoryview or another buffer of single bytes (on its own bytes). A
+float or an int has already lost the figures as typed, so it is refused with a TypeError:
+pass the number as text. count_all and places split a text as the program splits its
+input: at space, tab, line feed, vertical tab, form feed and carriage return; a NUL byte
+ends the text, and "exit" is a token like any other. Answers in bulk come in one buffer
+each, a memoryview of 32-bit (format 'i') or 64-bit ('q') ints, which numpy.asarray takes
+without a copy. The counting is the engine's, in C++; this package only hands it the bytes.
 """
 import enum
-from typing import NamedTuple
 
-from ._velmora import Array, __version__, count, count_all, engine_version
+from ._velmora import __version__, count, count_all, count_each, engine_version
 from . import _velmora
 
-__all__ = ["count", "count_all", "places", "explain", "Array", "Places", "Reason",
+__all__ = ["count", "count_all", "count_each", "places", "explain", "Places", "Reason",
            "engine_version", "__version__"]
 
 
-class Places(NamedTuple):
+def _own_names(cls):
+    # help() shows what dir() names, and the dir() of a tuple or an IntEnum names every
+    # method of tuple or int, and not an IntEnum's own properties: these classes name
+    # what they define themselves, which is what their readers use.
+    return sorted({"__doc__", "__module__", *vars(cls), *getattr(cls, "_member_names_", ())}
+                  - {"__dict__", "__weakref__", "__slots__", "__new__", "__init__",
+                     "__getnewargs__", "__format__", "_generate_next_value_", "_member_names_",
+                     "_member_map_", "_member_type_", "_value2member_map_", "_unhashable_values_",
+                     "_new_member_", "_use_args_", "_value_repr_", "__qualname__"})
+
+
+class _Named(type):
+    __dir__ = _own_names
+
+
+class _ReasonType(enum.EnumType):
+    __dir__ = _own_names
+
+
+class Places(tuple, metaclass=_Named):
     """Every token of a text: where it starts and ends (text[start:end] is the token) and
-    its count, each as one Array."""
+    its count, each as one memoryview of ints. It unpacks as (starts, ends, counts)."""
 
-    starts: Array
-    ends: Array
-    counts: Array
+    __slots__ = ()
+
+    def __new__(cls, starts, ends, counts):
+        return tuple.__new__(cls, (starts, ends, counts))
+
+    def __getnewargs__(self):
+        return tuple(self)
+
+    def __repr__(self):
+        return "Places(starts={}, ends={}, counts={})".format(*(part.tolist() for part in self))
+
+    starts = property(lambda self: self[0], doc="Where each token starts (format 'q').")
+    ends = property(lambda self: self[1], doc="Where each ends (format 'q').")
+    counts = property(lambda self: self[2], doc="The count of each (format 'i').")
 
 
-class Reason(enum.IntEnum):
-    """Why a character of a token counts or not (velmora_reason in velmora/velmora.h)."""
+class Reason(enum.IntEnum, metaclass=_ReasonType):
+    """Why a character of a token counts or not (velmora_reason in velmora/velmora.h); its
+    `counts` says whether it is a significant figure."""
 
     DIGIT = 1
     """Counts: a digit, zeros between or after figures too."""
@@ -57,22 +93,21 @@ class Reason(enum.IntEnum):
         return self in (Reason.DIGIT, Reason.OTHER)
 
 
-def places(text):
+def places(text, /):
     """Every token of `text`, split as count_all splits it: its starts and ends, in
     characters of a str and in bytes otherwise, and its counts.
 
-        >>> velmora.places("2.50  0.0050")
-        Places(starts=velmora.Array('q', [0, 6]), ends=velmora.Array('q', [4, 12]),
-               counts=velmora.Array('i', [3, 2]))
+        >>> [part.tolist() for part in velmora.places("2.50  0.0050")]
+        [[0, 6], [4, 12], [3, 2]]
     """
     return Places(*_velmora.places(text))
 
 
-def explain(token):
-    """Why each character of a str (each byte of a bytes-like object) counts or not; the
-    significant ones are those whose reason `counts`.
+def explain(token, /):
+    """Why each character of a str (each byte of a bytes-like object) counts or not, one
+    Reason for each; the significant ones are those whose reason `counts`.
 
-        >>> [reason.name for reason in velmora.explain("0.50")]
-        ['LEADING_ZERO', 'POINT', 'DIGIT', 'DIGIT']
+        >>> [reason.counts for reason in velmora.explain("0.50")]
+        [False, False, True, True]
     """
     return [Reason(code) for code in _velmora.explain(token)]

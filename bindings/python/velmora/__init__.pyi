@@ -1,21 +1,24 @@
 import enum
 import sys
-from typing import NamedTuple
+from collections.abc import Iterable
 
 if sys.version_info >= (3, 12):
     from collections.abc import Buffer
 else:
     from typing_extensions import Buffer
 
-from ._velmora import Array as Array
-
 __version__: str
 engine_version: str
 
-class Places(NamedTuple):
-    starts: Array
-    ends: Array
-    counts: Array
+class Places(tuple[memoryview, memoryview, memoryview]):
+    def __new__(cls, starts: memoryview, ends: memoryview,
+                counts: memoryview) -> Places: ...
+    @property
+    def starts(self) -> memoryview: ...
+    @property
+    def ends(self) -> memoryview: ...
+    @property
+    def counts(self) -> memoryview: ...
 
 class Reason(enum.IntEnum):
     DIGIT = 1
@@ -28,6 +31,7 @@ class Reason(enum.IntEnum):
     def counts(self) -> bool: ...
 
 def count(token: str | Buffer, /) -> int: ...
-def count_all(text: str | Buffer, /) -> Array: ...
+def count_all(text: str | Buffer, /) -> memoryview: ...
+def count_each(cells: Iterable[str | Buffer], /) -> memoryview: ...
 def places(text: str | Buffer, /) -> Places: ...
 def explain(token: str | Buffer, /) -> list[Reason]: ...
