@@ -18,6 +18,8 @@ export declare const Reason: Readonly<{
   POINT: 6;
 }>;
 export type Reason = (typeof Reason)[keyof typeof Reason];
+/** A reason by its name, as explain gives it: "DIGIT", "LEADING_ZERO"… */
+export type ReasonName = keyof typeof Reason;
 
 /** Every token of a text: where each starts and ends, and its count. */
 export interface Places {
@@ -52,17 +54,19 @@ export declare function count(token: Text): number;
 /**
  * The counts of every token of a text, split as the program splits its input: space, tab,
  * line feed, vertical tab, form feed and carriage return separate tokens, and a NUL byte
- * ends the text.
- * @throws TypeError for anything but a string or bytes
+ * ends the text ("exit" is a token like any other). With `into`, the counts are written
+ * there and the part of it they fill is returned.
+ * @throws TypeError for anything but a string or bytes, or an `into` that is no Int32Array
+ * @throws RangeError when the text has more tokens than `into` holds
  */
-export declare function countAll(text: Text): Int32Array;
+export declare function countAll(text: Text, options?: { into?: Int32Array }): Int32Array;
 
 /** Every token of a text, with its place and its count. */
 export declare function places(text: Text): Places;
 
-/** Why each character of a token counts or not: one Reason for each UTF-16 unit of a
- * string, for each byte otherwise. */
-export declare function explain(token: Text): Uint8Array;
+/** Why each character of a token counts or not, by name ("LEADING_ZERO"): one for each
+ * UTF-16 unit of a string (both units of a pair alike), for each byte otherwise. */
+export declare function explain(token: Text): ReasonName[];
 
 /**
  * Every token of a text, with its place and count, why each character of the text counts or
@@ -72,5 +76,5 @@ export declare function explain(token: Text): Uint8Array;
  */
 export declare function explainAll(text: Text): Explained;
 
-/** Whether a character with `reason` is a significant figure. */
-export declare function isSignificant(reason: number): boolean;
+/** Whether a character with `reason` (a Reason or its name) is a significant figure. */
+export declare function isSignificant(reason: number | ReasonName): boolean;

@@ -2,10 +2,10 @@
 // typed, by the Velmora program's own engine built to WebAssembly. This part only hands
 // the engine bytes and reads its answers: every rule is the engine's.
 //
-// It follows the engine's module (VelmoraEngine) in one file, the WebAssembly in it, so
-// that it loads in node and in a browser without fetching anything.
+// It follows the engine's module in one file, the WebAssembly in it, so that it loads in
+// node and in a browser without fetching anything: make_module.mjs writes it as an ES
+// module and as a CommonJS one, each starting the engine (`engine`) before this part.
 
-const engine = await VelmoraEngine({ wasmBinary: VELMORA_WASM_BINARY });
 const encoder = new TextEncoder();
 
 /** Why a character of a token counts or not: velmora_reason in velmora/velmora.h. */
@@ -19,9 +19,14 @@ export const Reason = Object.freeze({
   POINT: 6,             // does not count: the first point
 });
 
-/** Whether a character with `reason` (from explain) is a significant figure. */
+// Each reason's name, by its number.
+const reasonNames = Object.keys(Reason).reduce((names, name) => (names[Reason[name]] = name, names), []);
+
+/** Whether a character with `reason` (a Reason, or its name, from explain or explainAll) is
+ * a significant figure: true or false. */
 export function isSignificant(reason) {
-  return reason === Reason.DIGIT || reason === Reason.OTHER;
+  const code = typeof reason === "string" ? Reason[reason] : reason;
+  return code === Reason.DIGIT || code === Reason.OTHER;
 }
 
 /** The engine's version, as people read it: "2.0.1 Beta". */
@@ -37,9 +42,13 @@ function bytesOf(value, name) {
   if (value instanceof Uint8Array) return value;
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  const kind = value === null ? "null" : typeof value === "object" ? value.constructor?.name ?? "object" : typeof value;
   throw new TypeError(`${name}() takes a string or bytes (a Uint8Array, another ArrayBufferView ` +
-                      `or an ArrayBuffer), not ${kind}`);
+                      `or an ArrayBuffer), not ${kindOf(value)}`);
+}
+
+function kindOf(value) {
+  if (value === null) return "null";
+  return typeof value === "object" ? value.constructor?.name ?? "object" : typeof value;
 }
 
 // Writes the next piece of `text` at the engine's room; returns how many bytes it wrote
@@ -64,6 +73,25 @@ function writePiece(text, bytes, from, room, roomBytes) {
 // the arrays the caller gets, grown as they come; elsewhere into room for the most a text
 // can have, copied out once more at the end.
 const canGrow = typeof ArrayBuffer.prototype.resize === "function";
+
+// The numbers `into` holds (an Int32Array of the caller's), written from its start; a
+// RangeError when there are more than it holds, which are counted all the same.
+function answersInto(into, name) {
+  if (!(into instanceof Int32Array)) {
+    throw new TypeError(`${name}(): into is an Int32Array, not ${kindOf(into)}`);
+  }
+  return {
+    add(more, length) {
+      if (length + more.length <= into.length) into.set(more, length);
+    },
+    done(length) {
+      if (length > into.length) {
+        throw new RangeError(`${name}(): the text has ${length} tokens, and into holds ${into.length}`);
+      }
+      return into.subarray(0, length);
+    },
+  };
+}
 
 // Up to `most` numbers of `Kind` (Int32Array or Float64Array), of which only those
 // written are ever touched.
@@ -91,13 +119,13 @@ function answers(Kind, most) {
 // With `withReasons` (and places) also the reason of each byte of a token (of each unit of
 // a string), 0 elsewhere, and `across`: the tokens that ran across the end of a piece,
 // which the engine could not explain whole; and `taken`, the bytes counted.
-function countText(text, name, withPlaces, withReasons = false) {
+function countText(text, name, withPlaces, withReasons = false, into = undefined) {
   const bytes = bytesOf(text, name);
-  if (!engine._StartText(withPlaces, withReasons)) throw new RangeError("no memory to count the text");
   const length = bytes === null ? text.length : bytes.length;
   // Every token but the last is followed by a separator, one byte and one unit.
   const most = Math.floor(length / 2) + 1;
-  const counts = answers(Int32Array, most);
+  const counts = into === undefined ? answers(Int32Array, most) : answersInto(into, name);
+  if (!engine._StartText(withPlaces, withReasons)) throw new RangeError("no memory to count the text");
   const starts = withPlaces ? answers(Float64Array, most) : null;
   const ends = withPlaces ? answers(Float64Array, most) : null;
   const reasons = withReasons ? new Uint8Array(length) : null;
@@ -182,10 +210,12 @@ function copyReasons(text, reasons, { from, taken, reasonsAt, ascii }) {
 /**
  * The counts of every token of `text` (a string, counted on its UTF-8 bytes, or bytes), as
  * the program splits its input: space, tab, line feed, vertical tab, form feed and carriage
- * return separate tokens, and a NUL byte ends the text.
+ * return separate tokens, and a NUL byte ends the text ("exit" is a token like any other).
+ * With `into`, an Int32Array, the counts are written there and the part of it they fill is
+ * returned, so that one array serves many texts.
  */
-export function countAll(text) {
-  return countText(text, "countAll", false).counts;
+export function countAll(text, { into } = {}) {
+  return countText(text, "countAll", false, false, into).counts;
 }
 
 // A walk along a string that gives, for byte offsets of its UTF-8 asked for in order, the
@@ -242,17 +272,46 @@ export function explainAll(text) {
   const bytes = typeof text === "string" ? null : bytesOf(text, "explainAll");
   for (const i of across) {
     const token = bytes === null ? text.slice(starts[i], ends[i]) : bytes.subarray(starts[i], ends[i]);
-    reasons.set(explain(token), starts[i]);
+    reasons.set(reasonsOf(token, "explainAll"), starts[i]);
   }
   return { starts, ends, counts, reasons, taken };
 }
 
+// The room the engine keeps for a token, and how many bytes it holds: a token is written
+// straight into it, an ASCII string without encoding it first.
+let tokenRoom = engine._TokenRoom(0);
+let tokenRoomBytes = engine._TokenRoomBytes();
+
 // Writes a whole token at the engine's room; returns its bytes' offset and length.
 function writeToken(token, name) {
-  const bytes = bytesOf(token, name) ?? encoder.encode(token);
-  const room = engine._TokenRoom(bytes.length);  // may grow the memory, and with it HEAPU8
-  engine.HEAPU8.set(bytes, room);
-  return [room, bytes.length];
+  if (typeof token === "string") {
+    if (token.length <= tokenRoomBytes) {
+      const heap = engine.HEAPU8;
+      let unit = 0;
+      for (; unit < token.length; ++unit) {
+        const code = token.charCodeAt(unit);
+        if (code >= 0x80) break;
+        heap[tokenRoom + unit] = code;
+      }
+      if (unit === token.length) return [tokenRoom, unit];
+    }
+    // At most three bytes a unit, as TextEncoder writes it.
+    room(3 * token.length);
+    const { written } = encoder.encodeInto(
+        token, engine.HEAPU8.subarray(tokenRoom, tokenRoom + tokenRoomBytes));
+    return [tokenRoom, written];
+  }
+  const bytes = bytesOf(token, name);
+  room(bytes.length);
+  engine.HEAPU8.set(bytes, tokenRoom);
+  return [tokenRoom, bytes.length];
+}
+
+// Makes the token's room hold `bytes` bytes (and their reasons after them).
+function room(bytes) {
+  if (bytes <= tokenRoomBytes) return;
+  tokenRoom = engine._TokenRoom(bytes);  // may grow the memory, and with it HEAPU8
+  tokenRoomBytes = engine._TokenRoomBytes();
 }
 
 /**
@@ -264,24 +323,32 @@ export function count(token) {
   return engine._CountToken(size, false);
 }
 
-/**
- * Why each character of `token` counts or not (a Reason): one for each UTF-16 unit of a
- * string (both units of a pair alike), for each byte otherwise.
- */
-export function explain(token) {
-  const [room, size] = writeToken(token, "explain");
+// The reason of each character of `token`: for each UTF-16 unit of a string (both units of
+// a pair alike), for each byte otherwise.
+function reasonsOf(token, name) {
+  const [at, size] = writeToken(token, name);
   engine._CountToken(size, true);
-  const byteReasons = engine.HEAPU8.slice(room + size, room + 2 * size);
+  const heap = engine.HEAPU8;
+  const byteReasons = heap.slice(at + size, at + 2 * size);
   if (typeof token !== "string") return byteReasons;
   // A character has the reason of its first byte: only '0' and '.', each one byte, have
   // reasons of their own, and the bytes of any other character are alike.
   const reasons = new Uint8Array(token.length);
   let unit = 0;
-  byteReasons.forEach((reason, at) => {
-    const byte = engine.HEAPU8[room + at];
-    if ((byte & 0xc0) === 0x80) return;
+  byteReasons.forEach((reason, byte) => {
+    const first = heap[at + byte];
+    if ((first & 0xc0) === 0x80) return;
     reasons[unit++] = reason;
-    if (byte >= 0xf0) reasons[unit++] = reason;
+    if (first >= 0xf0) reasons[unit++] = reason;
   });
   return reasons;
+}
+
+/**
+ * Why each character of `token` counts or not, by name (a key of Reason, such as
+ * "LEADING_ZERO"): one for each UTF-16 unit of a string (both units of a pair alike), for
+ * each byte otherwise.
+ */
+export function explain(token) {
+  return Array.from(reasonsOf(token, "explain"), (reason) => reasonNames[reason]);
 }

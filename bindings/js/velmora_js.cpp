@@ -123,11 +123,16 @@ const PieceAnswers* FinishText() {
   return Answers(0);
 }
 
-/// Room for a token of `size` bytes, and after it for the reason of each byte.
+/// Room for a token of `size` bytes, and after it for the reason of each byte. It only
+/// grows: the module writes short tokens straight into it.
 std::uint8_t* TokenRoom(std::uint32_t size) {
-  token.resize(2 * static_cast<std::size_t>(size) + 1);
+  const std::size_t bytes = std::max<std::size_t>(2 * static_cast<std::size_t>(size) + 1, 2 * 256 + 1);
+  if (token.size() < bytes) token.resize(bytes);
   return token.data();
 }
+
+/// How many bytes of a token the room holds now.
+std::uint32_t TokenRoomBytes() { return static_cast<std::uint32_t>((token.size() - 1) / 2); }
 
 /// The count of the `size` bytes written at TokenRoom; with `explain`, also the reason of
 /// each, written after them.

@@ -8,13 +8,15 @@ import path from "node:path";
 import { test } from "node:test";
 
 import * as velmora from "velmora";
-import { count, countAll, explain, explainAll, isSignificant, places } from "velmora";
+import { Reason, count, countAll, explain, explainAll, isSignificant, places } from "velmora";
 
 import { plainExplain, programCounts, randomFrom, source, table } from "./oracle.mjs";
 
 const encoder = new TextEncoder();
 const separators = [" ", "\t", "\n", "\v", "\f", "\r"];
 const join = (tokens, separator) => tokens.join(separator);
+// explain's names as the engine's numbers.
+const codesOf = (token) => explain(token).map((name) => Reason[name]);
 
 // explainAll's answers to `text` (with no NUL byte), against places() and explain() of each
 // of its tokens, which the tests check against the program and the plain rules: the same
@@ -25,7 +27,7 @@ function assertExplainedAll(text) {
   assert.deepEqual([all.starts, all.ends, all.counts], [found.starts, found.ends, found.counts]);
   const expected = new Uint8Array(text.length);
   for (let i = 0; i < found.starts.length; ++i) {
-    expected.set(explain(text.slice(found.starts[i], found.ends[i])), found.starts[i]);
+    expected.set(codesOf(text.slice(found.starts[i], found.ends[i])), found.starts[i]);
   }
   assert.deepEqual(all.reasons, expected);
   assert.equal(all.taken, text.length);
@@ -61,8 +63,8 @@ for (const [rule, tokens] of Object.entries(table)) {
     tokens.forEach((token, i) => {
       // Why each byte counts, as the plain rules say; a string's units as their first byte.
       const plain = plainExplain(bytes[i]);
-      assert.deepEqual(Array.from(explain(bytes[i])), plain.reasons, token);
-      const reasons = explain(token);
+      assert.deepEqual(codesOf(bytes[i]), plain.reasons, token);
+      const reasons = codesOf(token);
       assert.equal(reasons.length, token.length);
       let byte = 0;
       let significantBytes = 0;
@@ -148,7 +150,7 @@ test("random bytes, UTF-8 or not, are counted as bytes", () => {
     for (const token of tokens) {
       const plain = plainExplain(token);
       assert.equal(count(token), plain.count);
-      assert.deepEqual(Array.from(explain(token)), plain.reasons);
+      assert.deepEqual(codesOf(token), plain.reasons);
     }
   }
 });
@@ -254,7 +256,47 @@ test("empty texts and tokens", () => {
                        reasons: new Uint8Array(length), taken: empty === " \n\t" ? 3 : 0 });
   }
   assert.equal(count(""), 0);
-  assert.deepEqual(explain(""), new Uint8Array(0));
+  assert.deepEqual(explain(""), []);
+});
+
+test("explain names each reason, and isSignificant says true or false", () => {
+  assert.deepEqual(explain("0.50"), ["LEADING_ZERO", "POINT", "DIGIT", "DIGIT"]);
+  assert.deepEqual(explain("-1200"), ["OTHER", "DIGIT", "DIGIT", "TRAILING_ZERO", "TRAILING_ZERO"]);
+  assert.deepEqual(explain(".0050"), ["POINT", "ZERO_AFTER_POINT", "ZERO_AFTER_POINT", "DIGIT", "DIGIT"]);
+  assert.deepEqual(explain("😀"), ["OTHER", "OTHER"]);  // both units of the pair
+  assert.deepEqual(explain(encoder.encode("é")), ["OTHER", "OTHER"]);  // each byte
+  for (const [name, code] of Object.entries(Reason)) {
+    const significant = name === "DIGIT" || name === "OTHER";
+    assert.equal(isSignificant(name), significant, name);
+    assert.equal(isSignificant(code), significant, name);
+  }
+  for (const other of [0, 7, "digit", undefined, null, true]) assert.equal(isSignificant(other), false);
+  assert.deepEqual(explain("2.50").map(isSignificant), [true, false, true, true]);
+  assert.deepEqual(Array.from(explainAll("2.50").reasons, isSignificant), [true, false, true, true]);
+});
+
+test("countAll into an array of the caller's", () => {
+  const into = new Int32Array(8).fill(-1);
+  for (const [text, expected] of [["100 2.50 1.0", [1, 3, 2]], ["0.0050", [2]], ["", []],
+                                  [encoder.encode("7 8 9 10 11 12 13 14"), [1, 1, 1, 1, 2, 2, 2, 2]]]) {
+    const counts = countAll(text, { into });
+    assert.deepEqual(Array.from(counts), expected);
+    assert.ok(counts.buffer === into.buffer && counts.byteOffset === 0, "a view of into");
+  }
+  // Of a longer text than a piece of the engine's, and with a view that starts elsewhere.
+  const text = "1.0 ".repeat(400_000);
+  const large = new Int32Array(500_000);
+  assert.deepEqual(countAll(text, { into: large }), countAll(text));
+  const part = new Int32Array(large.buffer, 400, 5);
+  assert.deepEqual(Array.from(countAll("1 2.0", { into: part })), [1, 2]);
+  assert.equal(large[100], 1);
+  // Too small: the error says how many there are; not an Int32Array: a TypeError.
+  assert.throws(() => countAll("1 2 3", { into: new Int32Array(2) }),
+                { name: "RangeError", message: "countAll(): the text has 3 tokens, and into holds 2" });
+  for (const [wrong, kind] of [[new Uint32Array(4), "Uint32Array"], [[0, 0], "Array"], [null, "null"]]) {
+    assert.throws(() => countAll("1", { into: wrong }),
+                  { name: "TypeError", message: `countAll(): into is an Int32Array, not ${kind}` });
+  }
 });
 
 test("other types are refused clearly", () => {
