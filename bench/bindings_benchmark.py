@@ -2,10 +2,11 @@
 """Times the Python and JavaScript modules against the program on the corpus that
 throughput.py writes: Python's count_all on the corpus's bytes and on it as a str, places
 on its bytes, a Python loop calling count on each token of the corpus split, the same loop
-calling len (what any loop over the tokens costs, the floor for count's), and node's
-countAll on it as a string (beside the making of a new Int32Array as long as its answers,
-the floor for any way of handing them back), each beside the program reading the same
-bytes from a file.
+calling len (what any loop over the tokens costs, the floor for count's), count_each on
+the tokens as a list (against the loop calling count), and node's countAll on it as a
+string, into a fresh array and into one reused (`into`), beside the making of a new
+Int32Array as long as its answers (the floor for any way of handing back a fresh one),
+each beside the program reading the same bytes from a file.
 Runs interleaved, in one sitting; medians, ratios to the program, and the load on the
 machine before and after.
 
@@ -29,17 +30,19 @@ import velmora
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from throughput import run_once, write_corpus  # noqa: E402
 
-# Reads the corpus once, then times countAll on it each time an empty line comes in; for
-# a line with a number, it times making and filling a new Int32Array as long, the least
-# that handing back that many answers costs.
+# Reads the corpus once, then times countAll on it each time an empty line comes in, and
+# countAll into one array, made once, for "into"; for a line with a number, it times making
+# and filling a new Int32Array as long, the least that handing back that many answers costs.
 NODE_TIMER = """
 import { readFileSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { countAll } from "velmora";
 const text = readFileSync(process.argv[1], "utf8");
+const into = new Int32Array(countAll(text).length);
 for await (const line of createInterface({ input: process.stdin })) {
   const start = performance.now();
-  const counts = line === "" ? countAll(text) : new Int32Array(Number(line)).fill(1);
+  const counts = line === "" ? countAll(text) : line === "into" ? countAll(text, { into })
+                             : new Int32Array(Number(line)).fill(1);
   const seconds = (performance.now() - start) / 1000;
   console.log(JSON.stringify([seconds, counts.length, counts.reduce((a, b) => a + b, 0)]));
 }
@@ -91,8 +94,12 @@ def main():
                 lambda: [velmora.count(token) for token in data.split()]),
             "len per token": lambda: timed(lambda: [len(token) for token in data.split()]),
         }
+        if hasattr(velmora, "count_each"):
+            cells = data.split()
+            runs["count_each(list)"] = lambda: timed(velmora.count_each, cells)
         if node:
             runs["node countAll"] = lambda: node_run("")
+            runs["node countAll into"] = lambda: node_run("into")
             answers_length = str(len(velmora.count_all(data)))
             runs["node Int32Array"] = lambda: node_run(answers_length)
         times = {name: [] for name in runs}
@@ -109,10 +116,13 @@ def main():
 
         # All of them answered alike: as many tokens (the modules count "exit" too), and
         # the same counts.
-        counts = velmora.count_all(data)
-        assert counts == answers["count per token"] == answers["places(bytes)"].counts
+        counts = list(velmora.count_all(data))
+        assert counts == answers["count per token"] == list(answers["places(bytes)"].counts)
+        if "count_each(list)" in answers:
+            assert list(answers["count_each(list)"]) == counts
         if node:
-            assert answers["node countAll"] == (len(counts), sum(counts))
+            assert answers["node countAll"] == answers["node countAll into"] == \
+                (len(counts), sum(counts))
 
         medians = {name: statistics.median(values) for name, values in times.items()}
         program = medians["program"]
@@ -122,6 +132,9 @@ def main():
         for loop in ["count per token", "len per token"]:
             print(f"{loop} / count_all(bytes): "
                   f"{medians[loop] / medians['count_all(bytes)']:.1f}")
+        if "count_each(list)" in medians:
+            print(f"count per token / count_each(list): "
+                  f"{medians['count per token'] / medians['count_each(list)']:.1f}")
         print("load average (1, 5, 15 min): before " +
               ", ".join(f"{load:.2f}" for load in load_before) + "; after " +
               ", ".join(f"{load:.2f}" for load in os.getloadavg()))

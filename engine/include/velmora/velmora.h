@@ -2,10 +2,11 @@
  * typed, as the Velmora program counts them; and numbers read as numbers, their own
  * figures and their rounding to N figures (below, "numbers").
  *
- * The rules: leading zeros never count, nor the zeros right after the point when the
- * part before it is empty or zero; a whole number's trailing zeros do not count, while
- * with a point every zero after the first figure does; the first point never counts;
- * every other byte counts, digit or not ("-5" has 2, "1e5" has 3, "1.2.3" has 4).
+ * A number is counted on its bytes exactly as typed: leading zeros, those before its
+ * first figure, never count, and a sign is a figure, so the zeros after it are not
+ * leading; a whole number's trailing zeros do not count, while with a point every zero
+ * after the first figure does; the first point never counts; every other byte counts,
+ * digit or not ("-5" has 2, "-007" has 4, "1e5" has 3, "1.2.3" has 4).
  *
  * Every function may be called from several threads at once; a stream is used by one
  * thread at a time. No function keeps a pointer it was given, prints or exits. Each says
