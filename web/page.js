@@ -287,13 +287,15 @@ import { Reason, explainAll, isSignificant } from "velmora";
       });
       note.replaceChildren("Counted as typed: ");
       codes.forEach((code, i) => note.append(...(i === 0 ? [] : [", "]), code));
-      note.append(`${others.size > 8 ? " and more" : ""}. Every character but the digits and the ` +
-                  "first point counts here, as the program counts it; a textbook counts the " +
-                  "figures alone.");
+      note.append(`${others.size > 8 ? " and more" : ""}. The program counts every character ` +
+                  "as typed, not only the digits; a textbook counts the figures alone.");
     }
   }
 
-  function choose(i, { scroll = true } = {}) {
+  // With `reveal` (an answer chosen in the list), the page scrolls to bring its explanation
+  // into view, as on a phone it lies below the list; an answer chosen by the cursor in the
+  // box leaves the page where it is, and the box with it.
+  function choose(i, { scroll = true, reveal = false } = {}) {
     chosen = i;
     if (chosen >= 0) {
       list.setAttribute("aria-activedescendant", `answer-${chosen}`);
@@ -303,6 +305,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
     }
     showRows();
     explain();
+    if (reveal && chosen >= 0) why.scrollIntoView({ block: "nearest" });
   }
 
   // --- following the cursor in the box
@@ -467,7 +470,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
   new ResizeObserver(showRowsSoon).observe(list);
   list.addEventListener("click", (event) => {
     const row = event.target.closest(".row");
-    if (row !== null) choose(Number(row.dataset.index));
+    if (row !== null) choose(Number(row.dataset.index), { reveal: true });
   });
   list.addEventListener("focus", () => {
     if (chosen < 0 && total() > 0) choose(0);
@@ -482,7 +485,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
     };
     if (event.key in moves) {
       event.preventDefault();
-      choose(Math.min(count - 1, Math.max(0, moves[event.key])));
+      choose(Math.min(count - 1, Math.max(0, moves[event.key])), { reveal: true });
     } else if (event.key === "Enter") {
       event.preventDefault();
       whyHeading.focus();

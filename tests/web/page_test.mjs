@@ -256,8 +256,8 @@ const groups = {
         ["[E]", "counts: not a digit: counted as typed"],
         ["[-]", "counts: not a digit: counted as typed"],
         ["[3]", "counts: a digit"]],
-       "Counted as typed: +, E, -. Every character but the digits and the first point " +
-       "counts here, as the program counts it; a textbook counts the figures alone."],
+       "Counted as typed: +, E, -. The program counts every character as typed, not only " +
+       "the digits; a textbook counts the figures alone."],
       ["1.2.3", "Why 1.2.3 has 4 significant figures", [
         ["[1]", "counts: a digit"],
         [".", "does not count: the first point"],
@@ -501,6 +501,42 @@ const groups = {
     });
     assert.notDeepEqual(await looks("save"), enabled);
     assert.deepEqual(await page.evaluate(lowContrasts), [], "contrast with the buttons disabled");
+  },
+
+  // On a phone's screen, 360 by 740: an answer chosen in the list, by a tap or the keys,
+  // brings its explanation into view, below the list; one chosen by the cursor in the box
+  // leaves the box where it is.
+  async phone(page) {
+    await page.setViewportSize({ width: 360, height: 740 });
+    const tokens = cases.slice(0, 12).map(([token]) => token);
+    await page.locator("#numbers").fill(tokens.join("\n"));
+    await settles(page, summaryOf, "12 numbers answered.", "summary");
+    const inView = (selector) => page.locator(selector).evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= innerHeight;
+    });
+    const boxTop = () => page.locator("#numbers").evaluate((box) => box.getBoundingClientRect().top);
+    // The cursor in the box: the explanation follows it, the page does not move.
+    await page.locator("#numbers").focus();
+    const before = await boxTop();
+    for (const key of ["Control+Home", "ArrowDown", "ArrowDown", "End"]) {
+      await page.keyboard.press(key);
+      await settles(page, () => page.locator("#why").isVisible(), true, `after ${key}`);
+      assert.equal(await boxTop(), before, `the box stays where it is after ${key}`);
+    }
+    // Tapped in the list, then moved through with the keys: the explanation in view.
+    for (const [i, token] of [[3, tokens[3]], [7, tokens[7]]]) {
+      await page.evaluate(() => scrollTo(0, 0));
+      await page.locator(`#answer-${i}`).click();
+      await settles(page, () => page.locator("#why-heading").textContent(),
+                    `Why ${token} has ${cases[i][2]} significant figure${cases[i][2] === 1 ? "" : "s"}`,
+                    `row ${i} tapped`);
+      assert.ok(await inView("#why-heading"), `row ${i} tapped: the explanation's heading in view`);
+      assert.ok(await inView(".why-table"), `row ${i} tapped: its table in view`);
+    }
+    await page.evaluate(() => scrollTo(0, 0));
+    await page.keyboard.press("ArrowDown");
+    await settles(page, () => inView("#why-heading"), true, "ArrowDown in the list");
   },
 
   // On paper: every answer, not only the rows in sight, with its count and its significant
