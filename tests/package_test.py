@@ -414,6 +414,50 @@ class Tarball(unittest.TestCase):
             check_programs_build_against(self, os.path.join(root, self.name[:-len(".tar.gz")]),
                                          os.path.join(root, "work"))
 
+    def test_readmes_commands_build_programs_that_find_the_library(self):
+        # README's commands as a user types them, with the tarball unpacked in DIR: the
+        # program it shows, and the example, built with an rpath, and built without one and
+        # run with LD_LIBRARY_PATH (without either it cannot start).
+        native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        if ARCHITECTURE != native:
+            self.skipTest("README's commands build for this machine")
+        with open(os.path.join(release.SOURCE, "README.md"), encoding="utf-8") as file:
+            readme = file.read()
+        blocks = re.findall(r"(?ms)^```(\w*)\n(.*?)^```\n", readme)
+        program = next(code for language, code in blocks
+                       if language == "c" and "velmora_count_text" in code)
+        with_rpath = next(code for _, code in blocks if "PKG_CONFIG_PATH=DIR" in code)
+        plain = next(code for _, code in blocks if code.startswith("cc counts.c") and
+                     "rpath" not in code)
+        without_rpath = re.search(r"`(LD_LIBRARY_PATH=DIR\S+ \./counts)`", readme).group(1)
+        expected = program.split("/* ")[-1].split(" */")[0].split()
+        with tempfile.TemporaryDirectory() as root:
+            self.tarball.extractall(root)
+            folder = os.path.join(root, self.name[:-len(".tar.gz")])
+            here = lambda text: text.replace("DIR", folder).replace("x86_64-linux-gnu",
+                                                                    multiarch())
+            work = os.path.join(root, "work")
+            os.makedirs(work)
+            for source, answer in [(program, "\n".join(expected) + "\n"),
+                                   (None, consumers.EXAMPLE_OUTPUT)]:
+                with self.subTest("README's program" if source else "count_tokens.c"):
+                    with open(os.path.join(work, "counts.c"), "w", encoding="utf-8") as file:
+                        file.write(source or open(consumers.EXAMPLE, encoding="utf-8").read())
+                    feed = None if source else consumers.EXAMPLE_INPUT.decode("latin-1")
+                    environment = dict(os.environ)
+                    environment.pop("LD_LIBRARY_PATH", None)
+                    run = lambda script: subprocess.run(
+                        ["sh", "-ec", script], cwd=work, input=feed, capture_output=True,
+                        text=True, env=environment, encoding="latin-1")
+                    built = run(here(with_rpath))
+                    self.assertEqual((built.returncode, built.stdout), (0, answer), built.stderr)
+                    export = here(with_rpath.splitlines()[0])
+                    self.assertNotEqual(run(f"{export}\n{plain}./counts").returncode, 0,
+                                        "without an rpath, it cannot start")
+                    rerun = run(f"{export}\n{plain}{here(without_rpath)}")
+                    self.assertEqual((rerun.returncode, rerun.stdout), (0, answer), rerun.stderr)
+
     def test_manual_page_names_the_release(self):
         page = next(member for member in self.tarball.getmembers()
                     if member.name.endswith("/share/man/man1/Velmora.1.gz"))
