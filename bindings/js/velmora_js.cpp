@@ -126,7 +126,8 @@ const PieceAnswers* FinishText() {
 /// Room for a token of `size` bytes, and after it for the reason of each byte. It only
 /// grows: the module writes short tokens straight into it.
 std::uint8_t* TokenRoom(std::uint32_t size) {
-  const std::size_t bytes = std::max<std::size_t>(2 * static_cast<std::size_t>(size) + 1, 2 * 256 + 1);
+  const std::size_t bytes =
+      std::max<std::size_t>(2 * static_cast<std::size_t>(size) + 1, 2 * 256 + 1);
   if (token.size() < bytes) token.resize(bytes);
   return token.data();
 }

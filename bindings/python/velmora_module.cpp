@@ -122,8 +122,9 @@ struct HeldText {
 // From this size, room for answers is an anonymous mmap.mmap, asked for in huge pages
 // (madvise): a fresh page costs more than counting its answers, and a huge page is one
 // fault for 512 of them. count_all on 50 MB of numbers (6.7 million answers) took 18.6 ms
-// in a bytearray and 5.6 ms so, on a virtual machine; on bare hardware a fault costs about
-// a tenth as much. Smaller room is a bytearray from Python's warm heap.
+// in a bytearray and 5.6 ms so, on a virtual machine whose faults cost about ten times bare
+// hardware's; there the 13 ms saved would be about 1.3, still a fifth of the time. Smaller
+// room is a bytearray from Python's warm heap.
 constexpr std::size_t kMappedRoom = std::size_t{128} << 10;
 
 // mmap.mmap, and what madvise and mmap take, from the mmap module.
@@ -208,8 +209,8 @@ struct Room {
       Let();
       Py_DECREF(owner);
       owner = copy;
-    } else if (!Mapped() || bytes != 0) {
-      if (!Resize(bytes)) return nullptr;
+    } else if (!Resize(bytes)) {
+      return nullptr;
     }
     Let();
     PyObject* bytesView = PyMemoryView_FromObject(owner);
@@ -295,7 +296,8 @@ PyObject* Places(PyObject*, PyObject* object) {
   PlacesInto into;
   into.most = MostTokens(text.size);
   if (!counts.Reserve(sizeof(std::int32_t), into.most) ||
-      !starts.Reserve(sizeof(long long), into.most) || !ends.Reserve(sizeof(long long), into.most)) {
+      !starts.Reserve(sizeof(long long), into.most) ||
+      !ends.Reserve(sizeof(long long), into.most)) {
     return nullptr;
   }
   into.counts = counts.Items<std::int32_t>();
@@ -309,7 +311,8 @@ PyObject* Places(PyObject*, PyObject* object) {
   velmora_stream_finish(stream);
   velmora_stream_free(stream);
   Py_END_ALLOW_THREADS;
-  if (into.tooMany) return PyErr_Format(PyExc_SystemError, "places() found more tokens than it can");
+  if (into.tooMany)
+    return PyErr_Format(PyExc_SystemError, "places() found more tokens than it can");
   PyObject* startViews = starts.Give(into.tokens, "q");
   PyObject* endViews = startViews != nullptr ? ends.Give(into.tokens, "q") : nullptr;
   PyObject* countViews = endViews != nullptr ? counts.Give(into.tokens, "i") : nullptr;
@@ -394,7 +397,8 @@ int CountFixedWidthCells(PyObject* cells, CellCounts& counts) {
     }
     std::size_t characters = cellBytes / 4;
     std::uint32_t character = 0;
-    while (characters > 0 && (std::memcpy(&character, cell + 4 * (characters - 1), 4), character == 0)) {
+    while (characters > 0 &&
+           (std::memcpy(&character, cell + 4 * (characters - 1), 4), character == 0)) {
       --characters;
     }
     std::size_t written = 0;
