@@ -432,6 +432,8 @@ class Tarball(unittest.TestCase):
                      "rpath" not in code)
         without_rpath = re.search(r"`(LD_LIBRARY_PATH=DIR\S+ \./counts)`", readme).group(1)
         expected = program.split("/* ")[-1].split(" */")[0].split()
+        with open(consumers.EXAMPLE, encoding="utf-8") as file:
+            example = file.read()
         with tempfile.TemporaryDirectory() as root:
             self.tarball.extractall(root)
             folder = os.path.join(root, self.name[:-len(".tar.gz")])
@@ -443,7 +445,7 @@ class Tarball(unittest.TestCase):
                                    (None, consumers.EXAMPLE_OUTPUT)]:
                 with self.subTest("README's program" if source else "count_tokens.c"):
                     with open(os.path.join(work, "counts.c"), "w", encoding="utf-8") as file:
-                        file.write(source or open(consumers.EXAMPLE, encoding="utf-8").read())
+                        file.write(source or example)
                     feed = None if source else consumers.EXAMPLE_INPUT.decode("latin-1")
                     environment = dict(os.environ)
                     environment.pop("LD_LIBRARY_PATH", None)
