@@ -123,9 +123,11 @@ struct HeldText {
 // (madvise): a fresh page costs more than counting its answers, and a huge page is one
 // fault for 512 of them. count_all on 50 MB of numbers (6.7 million answers) took 18.6 ms
 // in a bytearray and 5.6 ms so, on a virtual machine whose faults cost about ten times bare
-// hardware's; there the 13 ms saved would be about 1.3, still a fifth of the time. Smaller
+// hardware's; there the 13 ms saved would be about 1.3, still a fifth of the time. The
+// answers start at a huge page's start (a map unaligned took 1.08 of the time). Smaller
 // room is a bytearray from Python's warm heap.
 constexpr std::size_t kMappedRoom = std::size_t{128} << 10;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // mmap.mmap, and what madvise and mmap take, from the mmap module.
 PyObject* mmapClass = nullptr;
@@ -140,6 +142,7 @@ struct Room {
   Py_buffer view{};           // an mmap's, written through while it is held
   bool holdsView = false;
   char* items = nullptr;
+  std::size_t offset = 0;  // of the items in an mmap, at the first huge page's start
   std::size_t itemSize = 0;
   std::size_t most = 0;
 
@@ -163,7 +166,8 @@ struct Room {
       items = owner != nullptr ? PyByteArray_AsString(owner) : nullptr;
       return owner != nullptr;
     }
-    owner = PyObject_CallFunction(mmapClass, "inl", -1, bytes, mapPrivate);
+    owner = PyObject_CallFunction(mmapClass, "inl", -1, bytes + static_cast<Py_ssize_t>(kHugePage),
+                                  mapPrivate);
     if (owner == nullptr) return false;
     if (hugePages >= 0) {  // a hint: without huge pages, it is only slower
       PyObject* done = PyObject_CallMethod(owner, "madvise", "l", hugePages);
@@ -174,8 +178,13 @@ struct Room {
   }
   bool Hold() {
     holdsView = PyObject_GetBuffer(owner, &view, PyBUF_WRITABLE) == 0;
-    items = holdsView ? static_cast<char*>(view.buf) : nullptr;
-    return holdsView;
+    if (!holdsView) return false;
+    if (offset == 0) {
+      const auto at = reinterpret_cast<std::uintptr_t>(view.buf);
+      offset = (kHugePage - at % kHugePage) % kHugePage;
+    }
+    items = static_cast<char*>(view.buf) + offset;
+    return true;
   }
   template <typename T>
   T* Items() {
@@ -189,7 +198,8 @@ struct Room {
       return resized;
     }
     Let();
-    PyObject* done = PyObject_CallMethod(owner, "resize", "n", static_cast<Py_ssize_t>(bytes));
+    PyObject* done =
+        PyObject_CallMethod(owner, "resize", "n", static_cast<Py_ssize_t>(offset + bytes));
     Py_XDECREF(done);
     return done != nullptr && Hold();
   }
@@ -203,8 +213,7 @@ struct Room {
   PyObject* Give(std::size_t length, const char* format) {
     const std::size_t bytes = itemSize * length;
     if (Mapped() && bytes < kMappedRoom) {
-      PyObject* copy = PyByteArray_FromStringAndSize(static_cast<const char*>(view.buf),
-                                                     static_cast<Py_ssize_t>(bytes));
+      PyObject* copy = PyByteArray_FromStringAndSize(items, static_cast<Py_ssize_t>(bytes));
       if (copy == nullptr) return nullptr;
       Let();
       Py_DECREF(owner);
@@ -213,10 +222,15 @@ struct Room {
       return nullptr;
     }
     Let();
-    PyObject* bytesView = PyMemoryView_FromObject(owner);
-    if (bytesView == nullptr) return nullptr;
-    PyObject* numbers = PyObject_CallMethod(bytesView, "cast", "s", format);
-    Py_DECREF(bytesView);
+    PyObject* whole = PyMemoryView_FromObject(owner);
+    PyObject* part = whole != nullptr && Mapped()
+                         ? PySequence_GetSlice(whole, static_cast<Py_ssize_t>(offset),
+                                               static_cast<Py_ssize_t>(offset + bytes))
+                         : whole;
+    if (part != whole) Py_XDECREF(whole);
+    if (part == nullptr) return nullptr;
+    PyObject* numbers = PyObject_CallMethod(part, "cast", "s", format);
+    Py_DECREF(part);
     return numbers;
   }
 };
