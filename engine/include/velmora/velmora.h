@@ -177,7 +177,8 @@ enum velmora_number_error {
 
 /* The figures of the number in `number`'s `length` bytes (the whole of them, no NUL
  * needed), or VELMORA_NOT_A_NUMBER when the text is not one. A number whose exponent is out
- * of range still has its figures. The result stops at INT32_MAX, as velmora_count's. */
+ * of range still has its figures. The result stops at INT32_MAX, as velmora_count's.
+ * `number` may be null only when `length` is 0 (an empty text, not a number). */
 VELMORA_API int32_t velmora_count_number(const char* number, size_t length);
 
 /* Rounds the number in `number`'s `length` bytes to `figures` figures, ties away from zero
@@ -186,7 +187,8 @@ VELMORA_API int32_t velmora_count_number(const char* number, size_t length);
  * with `capacity` 0 first, and a text longer than the capacity is cut there. Returns
  * VELMORA_BAD_FIGURES when `figures` is below 1 or above VELMORA_LARGEST_EXPONENT (whatever
  * the text), VELMORA_NOT_A_NUMBER when the text is not one, VELMORA_OUT_OF_RANGE for an
- * exponent out of range, and writes nothing then.
+ * exponent out of range, and writes nothing then. `number` may be null only when `length`
+ * is 0 (not a number), `rounded` only when `capacity` is 0.
  *
  *   char text[32];
  *   int64_t length = velmora_round("0.0995", 6, 2, 0, text, sizeof text);  (4: "0.10")
@@ -204,7 +206,9 @@ VELMORA_API int64_t velmora_round(const char* number, size_t length, int64_t fig
  * the sum of their results that are not negative. Returns the length of all the texts,
  * so that a caller may ask with `capacity` 0 first, or give room for what it expects and
  * ask again with the length returned when that is more; or VELMORA_BAD_FIGURES, with
- * nothing written to `rounded` or `results`, when `figures` is out of range.
+ * nothing written to `rounded` or `results`, when `figures` is out of range. `numbers`,
+ * `lengths` and `results` may be null only when `count` is 0, `rounded` only when
+ * `capacity` is 0.
  *
  *   const char* cells[] = {"1234", "x", "999"};
  *   size_t lengths[] = {4, 1, 3};
