@@ -72,47 +72,41 @@ void CountPlain(benchmark::State& state) {
 BENCHMARK(CountPlain);
 
 // Sums the counts, as a sink that asks no token where it lies.
-struct Sum {
-  static constexpr bool kAsksPlaces = false;
-  std::int64_t total;
-  bool operator()(const Token& token) {
-    total += token.count;
-    return true;
-  }
-};
+void Sum(void* context, const std::int32_t* counts, const TokenPlace*, std::size_t tokens) {
+  std::int64_t& total = *static_cast<std::int64_t*>(context);
+  for (std::size_t i = 0; i < tokens; ++i) total += counts[i];
+}
 
 // A text of them all counted by the engine in blocks of 64 KiB, as the program reads its
 // input, with each kernel the processor runs.
 void CountText(benchmark::State& state) {
-  const std::size_t kernel = static_cast<std::size_t>(state.range(0));
-  if (!TextCounter::Kernels()[kernel].runsHere()) {
+  const Kernel& kernel = Kernels()[static_cast<std::size_t>(state.range(0))];
+  if (!kernel.runsHere()) {
     state.SkipWithError("not on this processor");
     return;
   }
-  state.SetLabel(TextCounter::Kernels()[kernel].name);
+  state.SetLabel(kernel.name);
   const std::vector<std::string> tokens = MakeTokens(kTokens);
   std::string text;
   for (const std::string& token : tokens) text += token + " ";
   constexpr std::size_t kBlock = 64 * 1024;
   for (auto _ : state) {
-    TextCounter counter;
-    counter.kernel = kernel;
-    Sum sum{0};
+    TextCounter counter = StartText(kernel);
+    std::int64_t total = 0;
+    const TokenSink sum{Sum, &total, false};
     for (std::size_t at = 0; at < text.size(); at += kBlock) {
-      sum = CountPiece(counter, text.data() + at, std::min(kBlock, text.size() - at), sum).sink;
+      CountPiece(counter, text.data() + at, std::min(kBlock, text.size() - at), sum);
     }
-    benchmark::DoNotOptimize(FinishText(counter, sum).total);
+    FinishText(counter, sum);
+    benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(CountText)->DenseRange(0, static_cast<int>(TextCounter::Kernels().size()) - 1);
+BENCHMARK(CountText)->DenseRange(0, static_cast<int>(Kernels().size()) - 1);
 
 // Takes the tokens and does nothing with them.
-struct None {
-  static constexpr bool kAsksPlaces = false;
-  bool operator()(const Token&) { return true; }
-};
+void None(void*, const std::int32_t*, const TokenPlace*, std::size_t) {}
 
 // A token far longer than a block, taken block by block.
 void CountRunningToken(benchmark::State& state) {
@@ -120,9 +114,10 @@ void CountRunningToken(benchmark::State& state) {
   const std::string block =
       "0000" + std::string(kBlockBytes / 2 - 4, '7') + "." + std::string(kBlockBytes / 2 - 1, '0');
   for (auto _ : state) {
-    TextCounter counter;
-    for (int i = 0; i < 16; ++i) CountPiece(counter, block.data(), block.size(), None{});
-    benchmark::DoNotOptimize(counter.counted);
+    TextCounter counter = StartText();
+    for (int i = 0; i < 16; ++i)
+      CountPiece(counter, block.data(), block.size(), {None, nullptr, false});
+    benchmark::DoNotOptimize(counter.state);
   }
   state.SetBytesProcessed(state.iterations() * 16 * static_cast<std::int64_t>(block.size()));
 }

@@ -24,24 +24,21 @@ namespace {
 
 // --- the engine's own block loop --------------------------------------------------------
 // Writes each token's count after the last.
-struct Into {
-  static constexpr bool kAsksPlaces = false;
-  std::int32_t* next;
-  bool operator()(const Token& token) {
-    *next++ = token.count;
-    return true;
-  }
-};
+void Into(void* context, const std::int32_t* counts, const TokenPlace*, std::size_t tokens) {
+  std::int32_t*& next = *static_cast<std::int32_t**>(context);
+  next = std::copy(counts, counts + tokens, next);
+}
 
 // The engine's block loop on the same text, with no copy of it: the reference that
 // velmora_count_text (within 1.1x) and the stream (within 1.2x) are held to. Writes the
 // count of each token to `counts` (room for every one) and returns how many there are.
 std::size_t CountWithTheEngine(std::string_view text, std::int32_t* counts) {
-  TextCounter counter;
-  Into into{counts};
-  into = CountPiece(counter, text.data(), text.size(), into).sink;
-  into = FinishText(counter, into);
-  return static_cast<std::size_t>(into.next - counts);
+  TextCounter counter = StartText();
+  std::int32_t* next = counts;
+  const TokenSink into{Into, &next, false};
+  CountPiece(counter, text.data(), text.size(), into);
+  FinishText(counter, into);
+  return static_cast<std::size_t>(next - counts);
 }
 // -----------------------------------------------------------------------------------------
 

@@ -14,23 +14,24 @@ namespace {
 
 // The counts of a text, in the caller's array as far as it goes.
 struct CountsInto {
-  static constexpr bool kAsksPlaces = false;
   std::int32_t* counts;
   std::size_t capacity;
   std::size_t tokens;
-
-  bool operator()(std::span<const std::int32_t> batch) {
-    if (tokens < capacity) {
-      std::memcpy(counts + tokens, batch.data(),
-                  std::min(batch.size(), capacity - tokens) * sizeof *counts);
-    }
-    tokens += batch.size();
-    return true;
-  }
 };
+
+void TakeCounts(void* context, const std::int32_t* counts, const TokenPlace*, std::size_t tokens) {
+  CountsInto& into = *static_cast<CountsInto*>(context);
+  if (into.tokens < into.capacity) {
+    std::memcpy(into.counts + into.tokens, counts,
+                std::min(tokens, into.capacity - into.tokens) * sizeof *counts);
+  }
+  into.tokens += tokens;
+}
 
 // How many tokens a stream hands over at once, at most.
 constexpr std::size_t kBatchTokens = 4096;
+
+static_assert(sizeof(TokenPlace) == sizeof(velmora_place));
 
 }  // namespace
 
@@ -39,59 +40,39 @@ struct velmora_stream {
   void* context;
   bool withPlaces;
   TextCounter counter;
+  std::size_t held;
   std::int32_t counts[kBatchTokens];
   velmora_place places[kBatchTokens];
 };
 
 namespace {
 
-// Gathers a stream's tokens and hands them over whenever the batch is full.
-template <bool kWithPlaces>
-struct Batching {
-  static constexpr bool kAsksPlaces = kWithPlaces;
-  velmora_stream* stream;
-  std::size_t held;
+void HandOver(velmora_stream& stream) {
+  if (stream.held == 0) return;
+  stream.onTokens(stream.context, stream.counts, stream.withPlaces ? stream.places : nullptr,
+                  stream.held);
+  stream.held = 0;
+}
 
-  bool operator()(const Token& token) {
-    stream->counts[held] = token.count;
-    if constexpr (kWithPlaces) stream->places[held] = {token.Start(), token.end};
-    if (++held == kBatchTokens) HandOver();
-    return true;
-  }
-
-  // Without places, the counts of the engine's batches are copied in whole.
-  bool operator()(std::span<const std::int32_t> counts) requires(!kWithPlaces) {
-    while (!counts.empty()) {
-      const std::size_t taken = std::min(counts.size(), kBatchTokens - held);
-      std::memcpy(stream->counts + held, counts.data(), taken * sizeof *counts.data());
-      held += taken;
-      counts = counts.subspan(taken);
-      if (held == kBatchTokens) HandOver();
+// Gathers the engine's batches of tokens and hands them over whenever the stream's is full.
+void Gather(void* context, const std::int32_t* counts, const TokenPlace* places,
+            std::size_t tokens) {
+  velmora_stream& stream = *static_cast<velmora_stream*>(context);
+  while (tokens != 0) {
+    const std::size_t taken = std::min(tokens, kBatchTokens - stream.held);
+    std::memcpy(stream.counts + stream.held, counts, taken * sizeof *counts);
+    if (places != nullptr) {
+      std::memcpy(stream.places + stream.held, places, taken * sizeof *places);
+      places += taken;
     }
-    return true;
+    stream.held += taken;
+    counts += taken;
+    tokens -= taken;
+    if (stream.held == kBatchTokens) HandOver(stream);
   }
-
-  void HandOver() {
-    if (held == 0) return;
-    stream->onTokens(stream->context, stream->counts, kWithPlaces ? stream->places : nullptr, held);
-    held = 0;
-  }
-};
-
-template <bool kWithPlaces>
-std::size_t Feed(velmora_stream& stream, const char* piece, std::size_t length) {
-  Batching<kWithPlaces> batching{&stream, 0};
-  const Counted<Batching<kWithPlaces>> counted =
-      CountPiece(stream.counter, piece, length, batching);
-  Batching<kWithPlaces> left = counted.sink;
-  left.HandOver();
-  return counted.taken;
 }
 
-template <bool kWithPlaces>
-void Finish(velmora_stream& stream) {
-  FinishText(stream.counter, Batching<kWithPlaces>{&stream, 0}).HandOver();
-}
+TokenSink SinkOf(velmora_stream& stream) { return {Gather, &stream, stream.withPlaces}; }
 
 }  // namespace
 
@@ -112,10 +93,12 @@ int32_t velmora_explain(const char* token, size_t length, uint8_t* reasons) {
 }
 
 size_t velmora_count_text(const char* text, size_t length, int32_t* counts, size_t capacity) {
-  TextCounter counter;
+  TextCounter counter = StartText();
   CountsInto into{counts, capacity, 0};
-  if (length != 0) into = CountPiece(counter, text, length, into).sink;
-  return FinishText(counter, into).tokens;
+  const TokenSink sink{TakeCounts, &into, false};
+  if (length != 0) CountPiece(counter, text, length, sink);
+  FinishText(counter, sink);
+  return into.tokens;
 }
 
 velmora_stream* velmora_stream_create(velmora_tokens_fn* on_tokens, void* context, unsigned flags) {
@@ -125,21 +108,21 @@ velmora_stream* velmora_stream_create(velmora_tokens_fn* on_tokens, void* contex
   stream->onTokens = on_tokens;
   stream->context = context;
   stream->withPlaces = (flags & VELMORA_PLACES) != 0;
+  stream->counter = StartText();
+  stream->held = 0;
   return stream;
 }
 
 size_t velmora_stream_feed(velmora_stream* stream, const char* piece, size_t length) {
   if (length == 0) return 0;
-  return stream->withPlaces ? Feed<true>(*stream, piece, length)
-                            : Feed<false>(*stream, piece, length);
+  const std::size_t taken = CountPiece(stream->counter, piece, length, SinkOf(*stream));
+  HandOver(*stream);
+  return taken;
 }
 
 void velmora_stream_finish(velmora_stream* stream) {
-  if (stream->withPlaces) {
-    Finish<true>(*stream);
-  } else {
-    Finish<false>(*stream);
-  }
+  FinishText(stream->counter, SinkOf(*stream));
+  HandOver(*stream);
 }
 
 void velmora_stream_free(velmora_stream* stream) { delete stream; }

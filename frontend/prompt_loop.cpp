@@ -24,37 +24,27 @@ namespace {
 // The stop word's least likely letter in a number.
 constexpr char kStopLetter = kStopWord[1];
 
-// Answers each token, until the stop word where `kMayStop`.
-template <bool kMayStop>
-struct Answers {
-  // Where a token lies matters only for the stop word.
-  static constexpr bool kAsksPlaces = kMayStop;
-  // Where no token can be the stop word, its letter is watched for.
-  static constexpr char kWatchedByte = kMayStop ? '\0' : kStopLetter;
-  char* next;
+// Answers each token until the stop word, looking at those that count as many figures as
+// the stop word has letters.
+struct LookedAt {
   const Reader* reader;
-  std::size_t kernel;
+  const CountText* answerEnd;
+  char* next;
   bool stopped = false;
-
-  // Where no token can be the stop word, a batch's answers are written at once.
-  bool operator()(std::span<const std::int32_t> counts) requires(!kMayStop) {
-    next = WriteCounts<kAnswerEnd>(kernel, counts, next);
-    return true;
-  }
-
-  // Where one may be, the stop word counts four, as many figures as it has letters: those
-  // tokens are looked at. Inlined into the engine's loop over the tokens, where the
-  // compiler would not.
-  [[gnu::always_inline]] bool operator()(const Token& token) requires kMayStop {
-    if (token.count == static_cast<std::int32_t>(kStopWord.size()) &&
-        IsStopWord(*reader, token.Start(), token.end)) {
-      stopped = true;
-      return false;
-    }
-    next = WriteCount<kAnswerEnd>(token.count, next);
-    return true;
-  }
 };
+
+void AnswerLookingAt(void* context, const std::int32_t* counts, const TokenPlace* places,
+                     std::size_t tokens) {
+  LookedAt& answers = *static_cast<LookedAt*>(context);
+  for (std::size_t i = 0; i < tokens && !answers.stopped; ++i) {
+    if (counts[i] == static_cast<std::int32_t>(kStopWord.size()) &&
+        IsStopWord(*answers.reader, places[i].start, places[i].end)) {
+      answers.stopped = true;
+    } else {
+      answers.next = WriteCount(counts[i], *answers.answerEnd, answers.next);
+    }
+  }
+}
 
 // Whether the bytes before the piece of the block at `at` that a token of the piece may
 // begin with hold the stop word's letter.
@@ -67,48 +57,46 @@ bool LetterJustBefore(const Reader& reader, std::size_t at) {
 // Counts the block and writes its answers, in pieces whose answers have room in the output
 // block; true when it ends at the stop word. `taken`: the bytes counted, all of them but
 // at a NUL byte. A piece is an eighth of the output block, so that the block is written
-// out at least three quarters full (fewer writes), and the calls for each piece take
-// little (pieces of a sixteenth took 1 % more time).
-bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer, std::size_t& taken) {
+// out at least three quarters full, and the calls for each piece take little (pieces of a
+// sixteenth took 1% more time).
+bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer,
+                 const CountText& answerEnd, std::size_t& taken) {
   constexpr std::size_t kPieceBytes = kOutputBlockBytes / 8;
   static_assert(RoomForAnswers(kPieceBytes) <= kOutputBlockBytes && kPieceBytes >= kBytesKept);
   for (taken = 0; taken < reader.size;) {
     const std::size_t size = std::min(kPieceBytes, reader.size - taken);
     const char* const piece = reader.block + taken;
     char* const room = Room(writer, RoomForAnswers(size));
-    // A piece's tokens are answered with no look at those that count as many figures as
-    // the stop word has letters, unless its letter lies in the piece, as the count finds,
-    // or in the bytes before it that such a token may begin with. Most pieces have none;
-    // the others are counted again from where they began, each token looked at.
+    // A piece's answers are written with no look at its tokens unless the stop word's
+    // letter lies in it, as the engine finds in the same pass, or just before it. Those
+    // pieces, rare in numbers, are counted again, each token looked at.
     const TextCounter before = counter;
     if (!LetterJustBefore(reader, taken)) {
-      const auto answered =
-          CountPiece(counter, piece, size, Answers<false>{room, &reader, counter.kernel});
-      if (!answered.watched) {
-        Wrote(writer, answered.sink.next);
+      const PieceAsText answered =
+          CountPieceAsText(counter, piece, size, answerEnd, room, kStopLetter);
+      if (!answered.found) {
+        Wrote(writer, answered.end);
         taken += answered.taken;
         if (answered.taken < size) break;
         continue;
       }
       counter = before;
     }
-    const auto looked =
-        CountPiece(counter, piece, size, Answers<true>{room, &reader, counter.kernel});
-    Wrote(writer, looked.sink.next);
-    if (looked.sink.stopped) return true;
-    taken += looked.taken;
-    if (looked.taken < size) break;
+    LookedAt answers{&reader, &answerEnd, room};
+    const std::size_t looked = CountPiece(counter, piece, size, {AnswerLookingAt, &answers, true});
+    Wrote(writer, answers.next);
+    if (answers.stopped) return true;
+    taken += looked;
+    if (looked < size) break;
   }
   return false;
 }
 
 }  // namespace
 
-int RunPromptLoop(const Streams& streams) {
-  return RunPromptLoop(streams, TextCounter::ChosenKernel());
-}
+int RunPromptLoop(const Streams& streams) { return RunPromptLoop(streams, ChosenKernel()); }
 
-int RunPromptLoop(const Streams& streams, std::size_t kernel) {
+int RunPromptLoop(const Streams& streams, const Kernel& kernel) {
   // The blocks live on the heap, too large for a small stack, and untouched until used.
   const auto reader = std::make_unique_for_overwrite<Reader>();
   const auto writer = std::make_unique_for_overwrite<Writer>();
@@ -123,21 +111,21 @@ int RunPromptLoop(const Streams& streams, std::size_t kernel) {
   Write(*writer, kBanner);
   Write(*writer, kLineEnd);
   Write(*writer, kPrompt);
-  TextCounter counter;
-  counter.kernel = kernel;
+  const CountText answerEnd = AnswerEnd();
+  TextCounter counter = StartText(kernel);
   int status = kStatusDone;
   while (!writer->failed) {
     const std::size_t size = ReadBlock(*reader, *writer);
     if (size == 0) {
       // The end of input ends the last token.
-      Wrote(*writer, FinishText(counter, Answers<true>{Room(*writer, RoomForAnswers(0)),
-                                                       reader.get(), kernel})
-                         .next);
+      LookedAt answers{reader.get(), &answerEnd, Room(*writer, RoomForAnswers(0))};
+      FinishText(counter, {AnswerLookingAt, &answers, true});
+      Wrote(*writer, answers.next);
       if (reader->failed) status = kStatusInputFailed;
       break;
     }
     std::size_t taken = 0;
-    if (AnswerBlock(counter, *reader, *writer, taken)) break;
+    if (AnswerBlock(counter, *reader, *writer, answerEnd, taken)) break;
     if (taken < size) {
       status = kStatusNulByte;
       break;

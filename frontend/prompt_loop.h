@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "streams.h"
+#include "velmora/engine.h"
 
 /// Exit statuses of the prompt loop.
 inline constexpr int kStatusDone = 0;          // "exit" read, or input ended
@@ -17,4 +18,4 @@ inline constexpr int kStatusInputFailed = 3;   // standard input could not be re
 int RunPromptLoop(const Streams& streams);
 
 /// The same, with the input scanned by the engine's kernel `kernel`.
-int RunPromptLoop(const Streams& streams, std::size_t kernel);
+int RunPromptLoop(const Streams& streams, const Kernel& kernel);

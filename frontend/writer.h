@@ -42,13 +42,16 @@ inline void Wrote(Writer& writer, const char* end) {
 
 // --- answers: a count in decimal, a line break and the next prompt
 
-/// What follows the count in an answer.
-inline constexpr TextAfterCount kAnswerEnd{kLineEnd, kPrompt};
+/// What follows the count in an answer: its size.
+inline constexpr std::size_t kAnswerEndBytes = kLineEnd.size() + kPrompt.size();
+
+/// What follows the count in an answer, as the engine writes it after each count.
+CountText AnswerEnd();
 
 /// The room that answers to the tokens of `bytes` bytes of input can take: an answer is
-/// at most `kAnswerEnd.size` bytes longer than its token and each token has a byte after
-/// it but the last, whose answer may be the longest (a one-byte token and its byte after
-/// it take the most for their bytes); bytes after the answers are written over.
+/// at most `kAnswerEndBytes` longer than its token and each token has a byte after it but
+/// the last, whose answer may be the longest (a one-byte token and its byte after it take
+/// the most for their bytes); bytes after the answers are written over.
 constexpr std::size_t RoomForAnswers(std::size_t bytes) {
-  return (kAnswerEnd.size + 1) * (bytes + 1) / 2 + 10 + kAnswerEnd.size + kCountTextSpill;
+  return (kAnswerEndBytes + 1) * (bytes + 1) / 2 + 10 + kAnswerEndBytes + kCountTextSpill;
 }

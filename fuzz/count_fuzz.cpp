@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = "0.0 " + std::string(token) + " ";
     CountedText expected{{{0, 3, 0}}, text.size()};
     if (size > 0) expected.tokens.push_back({4, 4 + size, count});
-    for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
-      if (TextCounter::Kernels()[kernel].runsHere()) {
+    for (const Kernel& kernel : Kernels()) {
+      if (kernel.runsHere()) {
         Require(CountedInPieces(text, {}, kernel) == expected);
       }
     }

@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cuts.push_back(at);
   }
   const CountedText expected = PlainlyCounted(token);
-  for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
-    if (TextCounter::Kernels()[kernel].runsHere() &&
-        CountedInPieces(token, cuts, kernel) != expected) {
+  for (const Kernel& kernel : Kernels()) {
+    if (kernel.runsHere() && CountedInPieces(token, cuts, kernel) != expected) {
       std::abort();
     }
   }

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Expected expected = ExpectedRun(input);
-  for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
-    if (!TextCounter::Kernels()[kernel].runsHere()) continue;
+  for (const Kernel& kernel : Kernels()) {
+    if (!kernel.runsHere()) continue;
     FakeStreams streams{std::string(input), bytesPerRead};
     const int status = RunPromptLoop(streams.Calls(), kernel);
     if (status != expected.status || streams.output != expected.output) std::abort();

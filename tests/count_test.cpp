@@ -13,6 +13,9 @@
 
 namespace {
 
+// The bytes the engine works on at once.
+constexpr std::size_t kChunkBytes = 64;
+
 struct Case {
   std::string token;
   int expected;
@@ -34,20 +37,20 @@ void ExpectCounts(const std::vector<Case>& cases) {
                             }),
               row.expected);
 
-    for (std::size_t kernel = 0; kernel < TextCounter::Kernels().size(); ++kernel) {
-      if (!TextCounter::Kernels()[kernel].runsHere()) continue;
-      SCOPED_TRACE(std::string("kernel ") + TextCounter::Kernels()[kernel].name);
-      for (std::size_t offset = 0; offset < kStretchBytes; ++offset) {
+    for (const Kernel& kernel : Kernels()) {
+      if (!kernel.runsHere()) continue;
+      SCOPED_TRACE(std::string("kernel ") + kernel.name);
+      for (std::size_t offset = 0; offset < kChunkBytes; ++offset) {
         // The way the loop lays out its input: other tokens before and after it.
-        std::string text = ("100 0.0 " + std::string(kStretchBytes, ' ')).substr(0, offset);
+        std::string text = ("100 0.0 " + std::string(kChunkBytes, ' ')).substr(0, offset);
         if (offset > 0) text.back() = ' ';
         text += row.token + " 000.5";
         SCOPED_TRACE("at " + std::to_string(offset));
         EXPECT_EQ(CountedInPieces(text, {}, kernel), PlainlyCounted(text));
-        if (row.token.size() > kStretchBytes) offset += 20;
+        if (row.token.size() > kChunkBytes) offset += 20;
       }
       const CountedText expected = PlainlyCounted(row.token);
-      if (row.token.size() < kStretchBytes) {
+      if (row.token.size() < kChunkBytes) {
         for (std::size_t at = 0; at <= row.token.size(); ++at) {
           SCOPED_TRACE("cut at " + std::to_string(at));
           EXPECT_EQ(CountedInPieces(row.token, {at, at}, kernel), expected);
@@ -172,15 +175,15 @@ TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
   for (const LongCase& row : cases) {
     SCOPED_TRACE(row.why);
     std::vector<CountedToken> tokens;
-    TextCounter counter;
-    CountPiece(counter, row.first.data(), row.first.size(), Collect{&tokens});
+    TextCounter counter = StartText();
+    CountPiece(counter, row.first.data(), row.first.size(), Collect(&tokens));
     for (std::uint64_t left = row.middleBytes; left > 0;) {
       const std::uint64_t size = std::min(left, kMiB);
-      CountPiece(counter, row.middle.data(), static_cast<std::size_t>(size), Collect{&tokens});
+      CountPiece(counter, row.middle.data(), static_cast<std::size_t>(size), Collect(&tokens));
       left -= size;
     }
-    CountPiece(counter, row.last.data(), row.last.size(), Collect{&tokens});
-    FinishText(counter, Collect{&tokens});
+    CountPiece(counter, row.last.data(), row.last.size(), Collect(&tokens));
+    FinishText(counter, Collect(&tokens));
     const std::uint64_t length = row.first.size() + row.middleBytes + row.last.size();
     EXPECT_EQ(tokens, (std::vector<CountedToken>{{0, length, row.expected}}));
   }
@@ -200,7 +203,7 @@ TEST_P(CountedTexts, TokensInPiecesCountAsTheyDoOneByOne) {
   }
   const CountedText expected = PlainlyCounted(text);
   for (const std::size_t pieceSize : std::initializer_list<std::size_t>{
-           1, 3, kStretchBytes - 1, kStretchBytes, kStretchBytes + 1, 1000, 65536}) {
+           1, 3, kChunkBytes - 1, kChunkBytes, kChunkBytes + 1, 1000, 65536}) {
     SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
     EXPECT_EQ(CountedInPiecesOf(text, pieceSize, kernel()), expected);
   }
@@ -229,14 +232,12 @@ TEST_P(CountedTexts, EveryByteEndsATokenOrIsAFigureAsThePlainRuleSays) {
 }
 
 // The counts alone, from a sink that never asks where a token lies.
-struct CountsOnly {
-  static constexpr bool kAsksPlaces = false;
-  std::vector<std::int32_t>* counts;
-  bool operator()(const Token& token) {
-    counts->push_back(token.count);
-    return true;
-  }
-};
+void CollectCounts(void* context, const std::int32_t* counts, const TokenPlace* places,
+                   std::size_t tokens) {
+  EXPECT_EQ(places, nullptr);
+  static_cast<std::vector<std::int32_t>*>(context)->insert(
+      static_cast<std::vector<std::int32_t>*>(context)->end(), counts, counts + tokens);
+}
 
 TEST_P(CountedTexts, EveryNumberOfTokensAStretchCanEndIsListed) {
   // Runs of one-figure tokens, so that stretches end anything from none to 32 tokens, and
@@ -256,31 +257,13 @@ TEST_P(CountedTexts, EveryNumberOfTokensAStretchCanEndIsListed) {
   EXPECT_EQ(CountedInPiecesOf(text, 65536, kernel()), expected);
 
   std::vector<std::int32_t> counts;
-  TextCounter counter;
-  counter.kernel = kernel();
-  CountPiece(counter, text.data(), text.size(), CountsOnly{&counts});
-  FinishText(counter, CountsOnly{&counts});
+  TextCounter counter = StartText(kernel());
+  const TokenSink countsOnly{CollectCounts, &counts, false};
+  CountPiece(counter, text.data(), text.size(), countsOnly);
+  FinishText(counter, countsOnly);
   std::vector<std::int32_t> expectedCounts;
   for (const CountedToken& token : expected.tokens) expectedCounts.push_back(token.count);
   EXPECT_EQ(counts, expectedCounts);
-}
-
-TEST_P(CountedTexts, ACountStopsWhereTheSinkSays) {
-  struct StopAtThird {
-    std::vector<CountedToken>* tokens;
-    bool operator()(const Token& token) {
-      tokens->push_back({token.Start(), token.end, token.count});
-      return tokens->size() < 3;
-    }
-  };
-  std::vector<CountedToken> tokens;
-  TextCounter counter;
-  counter.kernel = kernel();
-  const std::string text = "1 22 333 4444 55555";
-  const Counted<StopAtThird> counted =
-      CountPiece(counter, text.data(), text.size(), StopAtThird{&tokens});
-  EXPECT_EQ(tokens, (std::vector<CountedToken>{{0, 1, 1}, {2, 4, 2}, {5, 8, 3}}));
-  EXPECT_LT(counted.taken, text.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, CountedTexts, AllKernels(), KernelName);

@@ -58,37 +58,38 @@ inline CountedText PlainlyCounted(std::string_view text) {
   return counted;
 }
 
-/// The tokens the engine hands over, with their places.
-struct Collect {
-  std::vector<CountedToken>* tokens;
-
-  bool operator()(const Token& token) {
-    tokens->push_back({token.Start(), token.end, token.count});
-    return true;
+/// Keeps the tokens the engine hands over, with their places.
+inline void CollectTokens(void* context, const std::int32_t* counts, const TokenPlace* places,
+                          std::size_t tokens) {
+  auto& collected = *static_cast<std::vector<CountedToken>*>(context);
+  for (std::size_t i = 0; i < tokens; ++i) {
+    collected.push_back({places[i].start, places[i].end, counts[i]});
   }
-};
+}
+
+inline TokenSink Collect(std::vector<CountedToken>* tokens) {
+  return {CollectTokens, tokens, true};
+}
 
 /// What the engine makes of `text` with `kernel`, given in pieces cut at `cuts`
 /// (ascending places in it), and finished.
 inline CountedText CountedInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
-                                   std::size_t kernel) {
+                                   const Kernel& kernel) {
   CountedText counted{{}, 0};
-  TextCounter counter;
-  counter.kernel = kernel;
+  TextCounter counter = StartText(kernel);
   std::size_t from = 0;
   for (std::size_t piece = 0; piece <= cuts.size(); ++piece) {
     const std::size_t to = piece < cuts.size() ? cuts[piece] : text.size();
-    counted.taken +=
-        CountPiece(counter, text.data() + from, to - from, Collect{&counted.tokens}).taken;
+    counted.taken += CountPiece(counter, text.data() + from, to - from, Collect(&counted.tokens));
     from = to;
   }
-  FinishText(counter, Collect{&counted.tokens});
+  FinishText(counter, Collect(&counted.tokens));
   return counted;
 }
 
 /// The same, in pieces of `pieceSize` bytes.
 inline CountedText CountedInPiecesOf(std::string_view text, std::size_t pieceSize,
-                                     std::size_t kernel) {
+                                     const Kernel& kernel) {
   std::vector<std::size_t> cuts;
   for (std::size_t cut = pieceSize; cut < text.size(); cut += pieceSize) cuts.push_back(cut);
   return CountedInPieces(text, cuts, kernel);

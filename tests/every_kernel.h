@@ -14,16 +14,16 @@ class EveryKernel : public testing::TestWithParam<std::size_t> {
   void SetUp() override {
     if (!Kernel().runsHere()) GTEST_SKIP() << "not on this processor: " << Kernel().name;
   }
-  std::size_t kernel() const { return GetParam(); }
-  static const TextCounter::KernelInfo& Kernel() { return TextCounter::Kernels()[GetParam()]; }
+  static const ::Kernel& Kernel() { return Kernels()[GetParam()]; }
+  static const ::Kernel& kernel() { return Kernel(); }
 };
 
 // Every kernel of the build, by its place in the list.
-inline auto AllKernels() { return testing::Range<std::size_t>(0, TextCounter::Kernels().size()); }
+inline auto AllKernels() { return testing::Range<std::size_t>(0, Kernels().size()); }
 
 // Test names and messages give the kernel's name.
 inline std::string KernelName(const testing::TestParamInfo<std::size_t>& info) {
-  std::string name = TextCounter::Kernels()[info.param].name;
+  std::string name = Kernels()[info.param].name;
   for (char& byte : name) byte = byte == '-' ? '_' : byte;
   return name;
 }

@@ -5,7 +5,7 @@
 #include "velmora/engine.h"
 
 int main() {
-  const TextCounter::KernelInfo& kernel = TextCounter::Kernels()[TextCounter::ChosenKernel()];
+  const Kernel& kernel = ChosenKernel();
   if (kernel.runsHere()) return 0;
   std::printf("this processor does not run the scan kernel %s\n", kernel.name);
   return 77;

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Kernels : public EveryKernel {};
+class KernelTest : public EveryKernel {};
 
 // The inputs the fuzzers start from.
 std::vector<std::string> FuzzSeeds() {
@@ -30,7 +30,7 @@ std::vector<std::string> FuzzSeeds() {
   return seeds;
 }
 
-TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
+TEST_P(KernelTest, CountFuzzingInputsAsThePlainRules) {
   // The fuzzers' seeds, and text such as they make of it: the bytes on either side of
   // each edge between classes in random order, a NUL byte in some.
   std::vector<std::string> inputs = FuzzSeeds();
@@ -49,7 +49,7 @@ TEST_P(Kernels, CountFuzzingInputsAsThePlainRules) {
   }
 }
 
-TEST_P(Kernels, EndTheTextAtItsFirstNulWhereverItLies) {
+TEST_P(KernelTest, EndTheTextAtItsFirstNulWhereverItLies) {
   // The search for it goes many lanes at a time, then lane by lane, then byte by byte: a
   // NUL in each part of it, and one after.
   constexpr std::string_view kEdges = "\t\n !.09:\x80";
@@ -66,7 +66,7 @@ TEST_P(Kernels, EndTheTextAtItsFirstNulWhereverItLies) {
   }
 }
 
-TEST_P(Kernels, ClassifyEveryByteAsThePlainRules) {
+TEST_P(KernelTest, ClassifyEveryByteAsThePlainRules) {
   // Each byte but NUL between figures and after a point, at every place in a stretch.
   std::string text;
   for (int byte = 1; byte < 256; ++byte) {
@@ -80,7 +80,7 @@ TEST_P(Kernels, ClassifyEveryByteAsThePlainRules) {
   EXPECT_EQ(CountedInPieces(text, {}, kernel()), PlainlyCounted(text));
 }
 
-TEST_P(Kernels, CountZerosThatRunAcrossStretchesAsThePlainRules) {
+TEST_P(KernelTest, CountZerosThatRunAcrossStretchesAsThePlainRules) {
   // A number whose zeros, after its first figure or its point, start a little before a
   // stretch's end or a group of eight stretches' (512 bytes), run on for up to more than
   // a group, and end the number, or go on to a figure, a point or a token's end soon
@@ -107,7 +107,7 @@ TEST_P(Kernels, CountZerosThatRunAcrossStretchesAsThePlainRules) {
   }
 }
 
-TEST_P(Kernels, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
+TEST_P(KernelTest, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
   // Numbers of every kind, a few longer than a stretch, in texts of 8 to 70 stretches
   // and a few bytes, whole and in random pieces: a batch's stretches may be marked in runs
   // side by side, each taking on from the one before where it ends, and a token may
@@ -155,26 +155,23 @@ TEST_P(Kernels, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
   }
 }
 
-// Each count in decimal and `kAfter` after it, as the kernel writes them, checked against
+// Each count in decimal and `after` after it, as the kernel writes them, checked against
 // the plain text; and nothing written more than kCountTextSpill bytes past its end.
-template <TextAfterCount kAfter>
-void ExpectCountsWritten(std::size_t kernel, const std::vector<std::int32_t>& counts) {
+void ExpectCountsWritten(const Kernel& kernel, const std::vector<std::int32_t>& counts,
+                         std::string_view after) {
   std::string expected;
-  for (const std::int32_t count : counts) {
-    expected += std::to_string(count);
-    expected.append(kAfter.bytes, kAfter.size);
-  }
+  for (const std::int32_t count : counts) expected += std::to_string(count).append(after);
   std::string written(expected.size() + kCountTextSpill + 16, '\x7f');
-  const char* const end = WriteCounts<kAfter>(kernel, counts, written.data());
+  const char* const end = WriteCounts(kernel, counts, MakeCountText(after), written.data());
   ASSERT_EQ(end - written.data(), static_cast<std::ptrdiff_t>(expected.size()));
   EXPECT_EQ(written.substr(0, expected.size()), expected);
   EXPECT_EQ(written.substr(expected.size() + kCountTextSpill), std::string(16, '\x7f'));
 }
 
-TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
+TEST_P(KernelTest, WriteCountsInDecimalWithWhatFollows) {
   // Sixteen or eight at a time where the kernel can: groups of one and two figures, mixed;
   // a count of 100 or more among them; eight and fewer left at the end; texts after a
-  // count of three bytes (one figure and them make four), none and five.
+  // count of every size, three bytes among them (one figure and them make four).
   std::vector<std::int32_t> upTo120(121);
   std::iota(upTo120.begin(), upTo120.end(), 0);
   std::vector<std::int32_t> upTo23(24);
@@ -199,19 +196,54 @@ TEST_P(Kernels, WriteCountsInDecimalWithWhatFollows) {
   };
   for (const auto& counts : cases) {
     SCOPED_TRACE(testing::PrintToString(counts));
-    ExpectCountsWritten<TextAfterCount("\n", "> ")>(kernel(), counts);
-    ExpectCountsWritten<TextAfterCount("")>(kernel(), counts);
-    ExpectCountsWritten<TextAfterCount("abcde")>(kernel(), counts);
+    for (const std::string_view after : {"\n> ", "", "a", "ab", "\r\n> ", "abcde"}) {
+      SCOPED_TRACE(testing::PrintToString(after));
+      ExpectCountsWritten(kernel(), counts, after);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, Kernels, AllKernels(), KernelName);
+INSTANTIATE_TEST_SUITE_P(Every, KernelTest, AllKernels(), KernelName);
 
 TEST(KernelList, ThePortableKernelIsLastAndTheChosenOneRunsHere) {
-  const auto kernels = TextCounter::Kernels();
+  const auto kernels = Kernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(std::string(kernels.back().name), "portable");
-  EXPECT_TRUE(kernels[TextCounter::ChosenKernel()].runsHere());
+  EXPECT_TRUE(ChosenKernel().runsHere());
+}
+
+// What each kernel is meant to use: a part lost (its constant, or the part and its
+// constant) costs speed and nothing else, and this table is what sees it.
+struct MeantFeatures {
+  std::string_view kernel;
+  unsigned features;
+  unsigned markingLanes;
+};
+
+constexpr MeantFeatures kMeantFeatures[] = {
+    {"avx512",
+     kOwnWhitespace | kOwnRunsBack | kOwnListing | kWritesEight | kWritesSixteen | kRunsAhead |
+         kOwnLeadingOnes,
+     8},
+    {"avx2-bmi2", kOwnWhitespace | kOwnRunsBack | kOwnListing | kWritesEight, 4},
+    {"avx2", kOwnWhitespace | kWritesEight, 4},
+    {"sse2-popcnt", kWritesEight, 2},
+    {"sse2", kListsByRunningCount | kWritesEight, 2},
+    {"neon", 0, 1},
+    {"wasm-simd", 0, 1},
+    {"portable", kOwnClassify | kListsByRunningCount, 1},
+};
+
+TEST(KernelList, EachKernelUsesTheFeaturesItIsMeantTo) {
+  for (const Kernel& kernel : Kernels()) {
+    SCOPED_TRACE(kernel.name);
+    const auto meant =
+        std::find_if(std::begin(kMeantFeatures), std::end(kMeantFeatures),
+                     [&](const MeantFeatures& row) { return row.kernel == kernel.name; });
+    ASSERT_NE(meant, std::end(kMeantFeatures)) << "a kernel the table does not know";
+    EXPECT_EQ(KernelFeatures(kernel), meant->features);
+    EXPECT_EQ(KernelMarkingLanes(kernel), meant->markingLanes);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The processor's features as the kernels' checks see them, against the compiler's own
 // check of the processor, which asks it many more questions at every start.
-#include "kernels/x86_features.h"
+#include "x86_features.h"
 
 #include <gtest/gtest.h>
 
