@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "counted_texts.h"
@@ -212,8 +213,8 @@ TEST(KernelList, ThePortableKernelIsLastAndTheChosenOneRunsHere) {
   EXPECT_TRUE(ChosenKernel().runsHere());
 }
 
-// What each kernel is meant to use: a part lost (its constant, or the part and its
-// constant) costs speed and nothing else, and this table is what sees it.
+// What each kernel is meant to use. A part lost (its constant, or the part with it) costs
+// speed and nothing else: this table is what sees it.
 struct MeantFeatures {
   std::string_view kernel;
   unsigned features;
@@ -234,6 +235,21 @@ constexpr MeantFeatures kMeantFeatures[] = {
     {"portable", kOwnClassify | kListsByRunningCount, 1},
 };
 
+// The features' names, for a failure to say which was lost or gained.
+std::string Named(unsigned features) {
+  constexpr std::pair<KernelFeature, std::string_view> kNames[] = {
+      {kOwnWhitespace, "own whitespace"},   {kOwnClassify, "own classify"},
+      {kOwnRunsBack, "own runs back"},      {kListsByRunningCount, "lists by running count"},
+      {kOwnListing, "own listing"},         {kWritesEight, "writes eight"},
+      {kWritesSixteen, "writes sixteen"},   {kRunsAhead, "runs ahead"},
+      {kOwnLeadingOnes, "own leading ones"}};
+  std::string named;
+  for (const auto& [feature, name] : kNames) {
+    if ((features & feature) != 0) named.append(named.empty() ? "" : ", ").append(name);
+  }
+  return named;
+}
+
 TEST(KernelList, EachKernelUsesTheFeaturesItIsMeantTo) {
   for (const Kernel& kernel : Kernels()) {
     SCOPED_TRACE(kernel.name);
@@ -241,7 +257,7 @@ TEST(KernelList, EachKernelUsesTheFeaturesItIsMeantTo) {
         std::find_if(std::begin(kMeantFeatures), std::end(kMeantFeatures),
                      [&](const MeantFeatures& row) { return row.kernel == kernel.name; });
     ASSERT_NE(meant, std::end(kMeantFeatures)) << "a kernel the table does not know";
-    EXPECT_EQ(KernelFeatures(kernel), meant->features);
+    EXPECT_EQ(Named(KernelFeatures(kernel)), Named(meant->features));
     EXPECT_EQ(KernelMarkingLanes(kernel), meant->markingLanes);
   }
 }
