@@ -252,12 +252,6 @@ using LanesOf = Lanes<K>;
 
 // Open zeros, as ReopenedZeros and LeaveZerosOpen find them, in each lane at once.
 template <ScanKernel K>
-struct LaneRunMarks {
-  RunMarks<LanesOf<K>> runMarks;
-  LanesOf<K> reopened;
-};
-
-template <ScanKernel K>
 [[gnu::always_inline]] inline LanesOf<K> ReopenedInLanes(const ChunkMasks<LanesOf<K>>& chunks,
                                                          LanesOf<K>& openZeros) {
   const LanesOf<K> nonZeros = ~chunks.zeros;
@@ -266,14 +260,6 @@ template <ScanKernel K>
   const LanesOf<K> reopened = openZeros & ~(firstIsEnd | noNonZero);
   openZeros = openZeros & noNonZero;
   return reopened;
-}
-
-template <ScanKernel K>
-[[gnu::always_inline]] inline LaneRunMarks<K> MarkLaneRuns(const ChunkMasks<LanesOf<K>>& chunks,
-                                                           Runs<LanesOf<K>>& runs,
-                                                           LanesOf<K>& openZeros) {
-  const LanesOf<K> reopened = ReopenedInLanes<K>(chunks, openZeros);
-  return {MarkRuns(chunks, runs), reopened};
 }
 
 template <ScanKernel K>
@@ -297,8 +283,9 @@ template <unsigned N, unsigned kOdd, std::size_t... kLane>
 // significant bytes interleaved within each 128 bits, and their starts and reopened
 // zeros, then each lane's four together (AVX2's unpacks, then a permute of halves).
 template <typename K>
-[[gnu::always_inline]] inline void WriteMarkedLanes(ChunkMarks<Lanes<K>> marks, Lanes<K> reopened,
-                                                    MarkedChunk* first, std::size_t apart) {
+[[gnu::always_inline]] inline void WriteMarkedLanes(const ChunkMarks<Lanes<K>>& marks,
+                                                    const Lanes<K>& reopened, MarkedChunk* first,
+                                                    std::size_t apart) {
   constexpr unsigned N = Lanes<K>::kCount;
   using Vector = MaskVectorOf<N>;
   constexpr auto kEach = std::make_index_sequence<N>{};
@@ -306,17 +293,27 @@ template <typename K>
   const Vector endsOdd = Interleaved<N, 1>(marks.tokenEnds.lanes, marks.significant.lanes, kEach);
   const Vector startsEven = Interleaved<N, 0>(marks.tokenStarts.lanes, reopened.lanes, kEach);
   const Vector startsOdd = Interleaved<N, 1>(marks.tokenStarts.lanes, reopened.lanes, kEach);
-  [&]<std::size_t... kPair>(std::index_sequence<kPair...>) {
-    const auto write = [&]<std::size_t kAt>(Vector ends, Vector starts, std::size_t lane,
-                                            std::integral_constant<std::size_t, kAt>) {
-      const auto four = __builtin_shufflevector(ends, starts, kAt, kAt + 1, N + kAt, N + kAt + 1);
-      std::memcpy(first + lane * apart, &four, sizeof four);
-    };
-    (write(endsEven, startsEven, 2 * kPair, std::integral_constant<std::size_t, 2 * kPair>{}), ...);
-    (write(endsOdd, startsOdd, 2 * kPair + 1, std::integral_constant<std::size_t, 2 * kPair>{}),
-     ...);
+  if constexpr (N == 2) {
+    // Two 16-byte halves each, stored as they are: one vector of both would be put
+    // together in memory, and its loads would wait on those stores (1.16 of the time).
+    std::memcpy(&first->tokenEnds, &endsEven, sizeof endsEven);
+    std::memcpy(&first->tokenStarts, &startsEven, sizeof startsEven);
+    std::memcpy(&first[apart].tokenEnds, &endsOdd, sizeof endsOdd);
+    std::memcpy(&first[apart].tokenStarts, &startsOdd, sizeof startsOdd);
+  } else {
+    [&]<std::size_t... kPair>(std::index_sequence<kPair...>) {
+      const auto write = [&]<std::size_t kAt>(Vector ends, Vector starts, std::size_t lane,
+                                              std::integral_constant<std::size_t, kAt>) {
+        const auto four = __builtin_shufflevector(ends, starts, kAt, kAt + 1, N + kAt, N + kAt + 1);
+        std::memcpy(first + lane * apart, &four, sizeof four);
+      };
+      (write(endsEven, startsEven, 2 * kPair, std::integral_constant<std::size_t, 2 * kPair>{}),
+       ...);
+      (write(endsOdd, startsOdd, 2 * kPair + 1, std::integral_constant<std::size_t, 2 * kPair>{}),
+       ...);
+    }
+    (std::make_index_sequence<N / 2>{});
   }
-  (std::make_index_sequence<N / 2>{});
 }
 
 inline constexpr std::size_t kBatchChunks = 64;
@@ -388,41 +385,40 @@ template <ScanKernel K>
     if (AnyInEachLane(before.ends)) [[likely]] {
       Runs<L> runs{};
       L openZeros{};
-      LeaveLaneZerosOpen<K>(openZeros,
-                            MarkLaneRuns<K>(before, runs, openZeros).runMarks.integerZeros);
+      ReopenedInLanes<K>(before, openZeros);
+      LeaveLaneZerosOpen<K>(openZeros, MarkRuns(before, runs).integerZeros);
       const auto fromState = [](L lanes, Mask bit) { return FirstLaneFrom(lanes, bit << 63); };
       runs = {fromState(runs.inToken, state.runs.inToken),
               fromState(runs.leadingZeros, state.runs.leadingZeros),
               fromState(runs.fractionZeros, state.runs.fractionZeros),
               fromState(runs.integerPart, state.runs.integerPart)};
       openZeros = FirstLaneFrom(openZeros, state.openZeros);
-      const auto finish = [&](LaneRunMarks<K> marks, std::size_t step) {
-        WriteMarkedLanes(
-            FinishMarks(marks.runMarks, [](L bits, L seeds) { return RunsBack<K>(bits, seeds); }),
-            marks.reopened, batch + step, steps);
-      };
+      const auto runsBack = [](L bits, L seeds) { return RunsBack<K>(bits, seeds); };
+      // No aggregate of a step's marks is kept: GCC would keep it in memory.
       if constexpr (K::kRunsAhead) {
         // Each step's runs followed before the step before is finished: the next step
         // waits on them.
-        const auto markRuns = [&](std::size_t step) {
-          const LaneRunMarks<K> marks = MarkLaneRuns<K>(masksOf(step), runs, openZeros);
-          LeaveLaneZerosOpen<K>(openZeros, marks.runMarks.integerZeros);
-          return marks;
-        };
-        LaneRunMarks<K> ahead = markRuns(0);
+        ChunkMasks<L> masks = masksOf(0);
+        L reopened = ReopenedInLanes<K>(masks, openZeros);
+        RunMarks<L> marks = MarkRuns(masks, runs);
+        LeaveLaneZerosOpen<K>(openZeros, marks.integerZeros);
         for (std::size_t step = 0; step < steps; ++step) {
-          const LaneRunMarks<K> here = ahead;
-          if (step + 1 < steps) ahead = markRuns(step + 1);
-          finish(here, step);
+          const RunMarks<L> here = marks;
+          const L reopenedHere = reopened;
+          if (step + 1 < steps) {
+            masks = masksOf(step + 1);
+            reopened = ReopenedInLanes<K>(masks, openZeros);
+            marks = MarkRuns(masks, runs);
+            LeaveLaneZerosOpen<K>(openZeros, marks.integerZeros);
+          }
+          WriteMarkedLanes(FinishMarks(here, runsBack), reopenedHere, batch + step, steps);
         }
       } else {
         for (std::size_t step = 0; step < steps; ++step) {
           const ChunkMasks<L> masks = masksOf(step);
           const L reopened = ReopenedInLanes<K>(masks, openZeros);
           const RunMarks<L> marks = MarkRuns(masks, runs);
-          WriteMarkedLanes(
-              FinishMarks(marks, [](L bits, L seeds) { return RunsBack<K>(bits, seeds); }),
-              reopened, batch + step, steps);
+          WriteMarkedLanes(FinishMarks(marks, runsBack), reopened, batch + step, steps);
           LeaveLaneZerosOpen<K>(openZeros, marks.integerZeros);
         }
       }
@@ -728,10 +724,7 @@ struct ShortText {
 // Eight counts below 10 where each text is four bytes: two in a word, each added to the
 // text of 0. Null where one is 10 or more (adding 6 to it reaches 16).
 [[gnu::always_inline]] inline char* WriteEightInWords(const std::int32_t* counts,
-                                                      const CountText& text, char* into) {
-  std::uint32_t zero;
-  std::memcpy(&zero, &text.shortTexts[0], sizeof zero);
-  const std::uint64_t zeros = std::uint64_t{zero} * 0x0000000100000001;
+                                                      std::uint64_t zeros, char* into) {
   std::uint64_t pairs[4];
   std::memcpy(pairs, counts, sizeof pairs);
   constexpr std::uint64_t kSixEach = 6 | std::uint64_t{6} << 32;
@@ -750,13 +743,21 @@ struct ShortText {
   return into + 32;
 }
 
+// The texts of two counts of 0, each four bytes, in a word: read before any text is
+// written, which could otherwise be taken to change them.
+inline std::uint64_t ZerosOf(const CountText& text) {
+  std::uint32_t zero;
+  std::memcpy(&zero, &text.shortTexts[0], sizeof zero);
+  return std::uint64_t{zero} * 0x0000000100000001;
+}
+
 template <ScanKernel K, unsigned kAfterSize>
 [[gnu::always_inline]] inline char* WriteEight(const std::int32_t* counts, const CountText& text,
-                                               char* into) {
+                                               std::uint64_t zeros, char* into) {
   if constexpr (K::kWritesEight) {
     if (char* const end = K::template WriteEightCounts<kAfterSize>(counts, text, into)) return end;
   } else if constexpr (kAfterSize == 3) {
-    if (char* const end = WriteEightInWords(counts, text, into)) return end;
+    if (char* const end = WriteEightInWords(counts, zeros, into)) return end;
   }
   // Eight counts below 64, as almost all are, written with no look at each one's size.
   std::uint64_t pairs[4];
@@ -775,6 +776,7 @@ template <ScanKernel K, unsigned kAfterSize>
 char* WriteCountsAfter(const std::int32_t* count, std::size_t size, const CountText& text,
                        char* into) {
   const std::int32_t* const end = count + size;
+  const std::uint64_t zeros = ZerosOf(text);
   for (; end - count >= 16; count += 16) {
     if constexpr (K::kWritesSixteen) {
       if (char* const written = K::template WriteSixteenCounts<kAfterSize>(count, text, into)) {
@@ -782,11 +784,11 @@ char* WriteCountsAfter(const std::int32_t* count, std::size_t size, const CountT
         continue;
       }
     }
-    into = WriteEight<K, kAfterSize>(count, text, into);
-    into = WriteEight<K, kAfterSize>(count + 8, text, into);
+    into = WriteEight<K, kAfterSize>(count, text, zeros, into);
+    into = WriteEight<K, kAfterSize>(count + 8, text, zeros, into);
   }
   if (end - count >= 8) {
-    into = WriteEight<K, kAfterSize>(count, text, into);
+    into = WriteEight<K, kAfterSize>(count, text, zeros, into);
     count += 8;
   }
   for (; count != end; ++count) into = WriteOneCount(*count, text, into);
