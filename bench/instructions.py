@@ -41,12 +41,14 @@ def kernel_rule_instructions(out):
     output written with names and line numbers in full."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     rule_lines = {}  # a kernel's file name: the lines of its RunsBackFrom
-    for path in glob.glob(os.path.join(root, "engine", "kernels", "*.h")):
+    for path in glob.glob(os.path.join(root, "engine", "kernels", "*.[hc]*")):
         with open(path) as source:
             lines = source.read().splitlines()
         for number, code in enumerate(lines, 1):
-            if re.match(r"inline \S+ RunsBackFrom\(", code):
-                end = next(n for n in range(number, len(lines) + 1) if lines[n - 1] == "}")
+            match = re.match(r"(\s*)static \S+ RunsBackFrom\(", code)
+            if match:
+                closing = match.group(1) + "}"
+                end = next(n for n in range(number, len(lines) + 1) if lines[n - 1] == closing)
                 rule_lines.setdefault(os.path.basename(path), set()).update(
                     range(number, end + 1))
     instructions = 0

@@ -332,12 +332,9 @@ template <ScanKernel K>
   return Classify<K>(bytes);
 }
 
-// Classifies and marks `chunks` whole chunks in lanes, the last few one at a time. Lane
-// i marks a run of the batch's chunks in a row, one a step, each as MarkChunk would; a
-// lane's runs start from the chunk before its first, marked again from a blank start.
-// Those are the runs of that chunk's last token, the same from any start wherever the
-// chunk has whitespace; where one has none, the batch is marked one chunk at a time.
-// Returns false at a NUL byte, having marked nothing; sets `seen` where `byte` lies.
+// Marks `chunks` whole chunks in lanes (docs/design.md), the last few one at a time, and
+// returns false at a NUL byte, having marked nothing. Where a lane's chunk before has no
+// whitespace to start its runs from, the batch is marked one chunk at a time.
 template <ScanKernel K>
 [[gnu::noinline]] bool MarkInLanes(CountState& count, const char* bytes, std::size_t chunks,
                                    MarkedChunk* batch, char byte, bool& seen) {
@@ -540,13 +537,13 @@ template <ScanKernel K, bool kPlaces>
 // its chunk before its end, or of the chunks before; else where the one that ran in did.
 inline std::uint64_t StartOf(unsigned end, const MarkedChunk* batch, std::uint64_t place,
                              std::uint64_t startedBefore) {
-  const unsigned chunk = end / kChunkBytes;
+  const std::size_t chunk = end / kChunkBytes;
   const Mask endBit = Mask{1} << (end % kChunkBytes);
   const Mask before = batch[chunk].tokenStarts & (endBit ^ (endBit - 1));  // blsmsk
   if (before != 0) {
     return place + chunk * kChunkBytes + 63 - static_cast<unsigned>(std::countl_zero(before));
   }
-  for (unsigned at = chunk; at-- > 0;) {
+  for (std::size_t at = chunk; at-- > 0;) {
     if (batch[at].tokenStarts != 0) {
       return place + at * kChunkBytes + 63 -
              static_cast<unsigned>(std::countl_zero(batch[at].tokenStarts));

@@ -1,9 +1,8 @@
 #pragma once
 
-// `Lanes<K>`: kernel K's `kMarkingLanes` chunks' masks, one in each 64-bit lane of a
-// vector, and every operation the rules and the marking in lanes ask of it, written once
-// over GCC's and clang's vector extensions but the test for any bit set, which is the
-// kernel's (`AnyBit`). Each lane is worked on alone, as a `Mask` would be.
+// `Lanes<K>`: kernel K's `kMarkingLanes` chunks' masks, one in each lane of a vector, and
+// what the rules ask of it, written once over GCC's and clang's vector extensions; the
+// test for any bit set is the kernel's (`AnyBit`). Each lane is worked on as a `Mask`.
 
 #include <bit>
 #include <cstddef>

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> cuts;
   std::size_t at = 0;
   for (unsigned step = seed; at < token.size(); step = step * 5 + 1) {
-    // Blocks of 0 to 31 bytes, and now and then one of a few stretches.
+    // Blocks of 0 to 31 bytes, and now and then one of a few chunks.
     at = std::min(token.size(), at + (step % 7 == 0 ? 40 + step % 141 : step % 32));
     cuts.push_back(at);
   }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(stream != nullptr);
   std::size_t given = 0;
   for (unsigned step = seed >> 1; given < length; step = step * 5 + 1) {
-    // Pieces of 0 to 31 bytes, and now and then one of a few stretches.
+    // Pieces of 0 to 31 bytes, and now and then one of a few chunks.
     const std::size_t end = std::min(length, given + (step % 7 == 0 ? 40 + step % 141 : step % 32));
     const std::size_t took = velmora_stream_feed(stream, text + given, end - given);
     Expect(took == (given > taken ? 0 : std::min(end, taken) - given));

@@ -23,7 +23,7 @@ struct Case {
 };
 
 // Every case is counted as it stands, plainly and with the reasons for each byte; then
-// by the engine with every kernel, between other tokens at every place of a stretch, and
+// by the engine with every kernel, between other tokens at every place of a chunk, and
 // in pieces: cut at every place when it is short, in pieces of a few sizes when long.
 void ExpectCounts(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
@@ -192,7 +192,7 @@ TEST(CountSignificantFigures, TokensInPiecesCountPastThirtyTwoBits) {
 class CountedTexts : public EveryKernel {};
 
 TEST_P(CountedTexts, TokensInPiecesCountAsTheyDoOneByOne) {
-  // Random tokens of the bytes that matter, some longer than a stretch, so that pieces of
+  // Random tokens of the bytes that matter, some longer than a chunk, so that pieces of
   // every size cut them everywhere; separators of every kind, some runs of them long.
   std::mt19937 random(15);
   std::string text;
@@ -210,8 +210,8 @@ TEST_P(CountedTexts, TokensInPiecesCountAsTheyDoOneByOne) {
 }
 
 TEST_P(CountedTexts, EveryByteEndsATokenOrIsAFigureAsThePlainRuleSays) {
-  // Every byte value at every place of a stretch, between figures, and a NUL byte that
-  // ends the text: early, late, and in the last bytes after the last whole stretch.
+  // Every byte value at every place of a chunk, between figures, and a NUL byte that
+  // ends the text: early, late, and in the last bytes after the last whole chunk.
   std::string bytes;
   for (int round = 0; round < 64; ++round) {
     for (int value = 1; value < 256; ++value) {
@@ -239,10 +239,10 @@ void CollectCounts(void* context, const std::int32_t* counts, const TokenPlace* 
       static_cast<std::vector<std::int32_t>*>(context)->end(), counts, counts + tokens);
 }
 
-TEST_P(CountedTexts, EveryNumberOfTokensAStretchCanEndIsListed) {
-  // Runs of one-figure tokens, so that stretches end anything from none to 32 tokens, and
+TEST_P(CountedTexts, EveryNumberOfTokensAChunkCanEndIsListed) {
+  // Runs of one-figure tokens, so that chunks end anything from none to 32 tokens, and
   // tokens of up to 200 figures and zeros between them, whose counts run in from the
-  // stretches before; counted by a sink that asks where each token lies and by one that
+  // chunks before; counted by a sink that asks where each token lies and by one that
   // does not, which is handed the counts alone.
   std::mt19937 random(27);
   std::string text;

@@ -68,7 +68,7 @@ TEST_P(KernelTest, EndTheTextAtItsFirstNulWhereverItLies) {
 }
 
 TEST_P(KernelTest, ClassifyEveryByteAsThePlainRules) {
-  // Each byte but NUL between figures and after a point, at every place in a stretch.
+  // Each byte but NUL between figures and after a point, at every place in a chunk.
   std::string text;
   for (int byte = 1; byte < 256; ++byte) {
     for (int shift = 0; shift < 4; ++shift) {
@@ -81,11 +81,11 @@ TEST_P(KernelTest, ClassifyEveryByteAsThePlainRules) {
   EXPECT_EQ(CountedInPieces(text, {}, kernel()), PlainlyCounted(text));
 }
 
-TEST_P(KernelTest, CountZerosThatRunAcrossStretchesAsThePlainRules) {
+TEST_P(KernelTest, CountZerosThatRunAcrossChunksAsThePlainRules) {
   // A number whose zeros, after its first figure or its point, start a little before a
-  // stretch's end or a group of eight stretches' (512 bytes), run on for up to more than
+  // chunk's end or a group of eight chunks' (512 bytes), run on for up to more than
   // a group, and end the number, or go on to a figure, a point or a token's end soon
-  // after: whether they count is known only where they end. Groups of stretches follow.
+  // after: whether they count is known only where they end. Groups of chunks follow.
   const std::vector<std::string_view> heads = {"7", "0.", "70"};
   const std::vector<std::string_view> tails = {" ", "5 ", ".5 ", "05 x", "e3 "};
   const std::vector<std::size_t> zeros = {1, 63, 64, 65, 130, 600};
@@ -97,7 +97,7 @@ TEST_P(KernelTest, CountZerosThatRunAcrossStretchesAsThePlainRules) {
             std::string text = "12 3.4 ";
             text.resize(edge - before - head.size(), ' ');
             text.append(head).append(run, '0').append(tail).append("9 ");
-            text.resize(edge + 1200, ' ');  // whole stretches, of a group, after them
+            text.resize(edge + 1200, ' ');  // whole chunks, of a group, after them
             text += "8";
             SCOPED_TRACE(testing::PrintToString(text));
             ASSERT_EQ(CountedInPieces(text, {}, kernel()), PlainlyCounted(text));
@@ -109,8 +109,8 @@ TEST_P(KernelTest, CountZerosThatRunAcrossStretchesAsThePlainRules) {
 }
 
 TEST_P(KernelTest, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
-  // Numbers of every kind, a few longer than a stretch, in texts of 8 to 70 stretches
-  // and a few bytes, whole and in random pieces: a batch's stretches may be marked in runs
+  // Numbers of every kind, a few longer than a chunk, in texts of 8 to 70 chunks
+  // and a few bytes, whole and in random pieces: a batch's chunks may be marked in runs
   // side by side, each taking on from the one before where it ends, and a token may
   // cross from one run into the next in any state, or be too long for that.
   std::mt19937 random(13);
@@ -121,7 +121,7 @@ TEST_P(KernelTest, CountNumbersWhereverTheyLieInABatchAsThePlainRules) {
     return text;
   };
   const auto zeros = [&](std::size_t most) {
-    // Mostly short; now and then longer than a stretch.
+    // Mostly short; now and then longer than a chunk.
     return std::string(random() % 16 == 0 ? 60 + random() % 90 : random() % (most + 1), '0');
   };
   const auto number = [&] {

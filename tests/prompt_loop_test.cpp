@@ -177,7 +177,7 @@ TEST_P(PromptLoop, TheStopWordIsFoundAcrossThePiecesOfABlock) {
       EXPECT_EQ(run.status, kStatusDone);
     }
   }
-  // And at every place of an input shorter than a piece, whose stretches are not all
+  // And at every place of an input shorter than a piece, whose chunks are not all
   // looked at the same way: a token before it to answer.
   for (std::size_t spaces = 1; spaces <= 1200; ++spaces) {
     SCOPED_TRACE("the stop word after 7 and " + std::to_string(spaces) + " spaces");

@@ -1,7 +1,6 @@
-// What the x86 processor that runs the program can do, as the kernels' checks ask it: asked
-// of the processor once, with three questions (CPUID) and a look at which registers the
-// system saves. Under a hypervisor each question may take microseconds, and the
-// compiler's own check of the processor asks a dozen at every start.
+// What the x86 processor can do, as the kernels' checks ask it: asked once, with three
+// CPUID questions and a look at the registers the system saves. Under a hypervisor each
+// question takes microseconds; the compiler's own check asks a dozen at every start.
 #pragma once
 
 #include <cpuid.h>

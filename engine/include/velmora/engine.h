@@ -98,9 +98,8 @@ struct TokenSink {
 };
 
 /// Counts the next `size` bytes of the text and hands each token that ends in them to
-/// `sink`. Whitespace (space, tab, line feed, vertical tab, form feed, carriage return)
-/// ends a token; a NUL byte ends the text, and its last token with it. Returns the bytes
-/// taken: all of them, or those before the NUL; none once the text has ended.
+/// `sink`. Whitespace (space, \t to \r) ends a token, and a NUL byte the text: returns
+/// the bytes taken, all of them or those before the NUL, none once the text has ended.
 std::size_t CountPiece(TextCounter& counter, const char* bytes, std::size_t size,
                        const TokenSink& sink);
 
@@ -138,10 +137,9 @@ struct PieceAsText {
   bool found;         // `look` lies in the bytes taken
 };
 
-/// Counts the next `size` bytes of the text as `CountPiece` does and writes each token's
-/// count as `WriteCounts` does, from `into` on (where the text ends, its last token too).
-/// Where `look` is not NUL, says whether it lies in the bytes taken, found in the same
-/// pass over them.
+/// Counts the next `size` bytes as `CountPiece` does and writes each token's count as
+/// `WriteCounts` does, from `into` on; where `look` is not NUL, says whether it lies in
+/// the bytes taken, as they are counted.
 PieceAsText CountPieceAsText(TextCounter& counter, const char* bytes, std::size_t size,
                              const CountText& text, char* into, char look = '\0');
 
