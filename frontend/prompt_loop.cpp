@@ -68,8 +68,9 @@ bool AnswerBlock(TextCounter& counter, const Reader& reader, Writer& writer,
     const char* const piece = reader.block + taken;
     char* const room = Room(writer, RoomForAnswers(size));
     // A piece's answers are written with no look at its tokens unless the stop word's
-    // letter lies in it, as the engine finds in the same pass, or just before it. Those
-    // pieces, rare in numbers, are counted again, each token looked at.
+    // letter lies in it, as the engine finds in the same pass, or just before it: those
+    // pieces, rare in numbers, are counted again, each token looked at. A search of each
+    // piece before its count took 1.04 times as long.
     const TextCounter before = counter;
     if (!LetterJustBefore(reader, taken)) {
       const PieceAsText answered =
