@@ -283,9 +283,8 @@ template <unsigned N, unsigned kOdd, std::size_t... kLane>
 // significant bytes interleaved within each 128 bits, and their starts and reopened
 // zeros, then each lane's four together (AVX2's unpacks, then a permute of halves).
 template <typename K>
-[[gnu::always_inline]] inline void WriteMarkedLanes(const ChunkMarks<Lanes<K>>& marks,
-                                                    const Lanes<K>& reopened, MarkedChunk* first,
-                                                    std::size_t apart) {
+[[gnu::always_inline]] inline void WriteMarkedLanes(ChunkMarks<Lanes<K>> marks, Lanes<K> reopened,
+                                                    MarkedChunk* first, std::size_t apart) {
   constexpr unsigned N = Lanes<K>::kCount;
   using Vector = MaskVectorOf<N>;
   constexpr auto kEach = std::make_index_sequence<N>{};
