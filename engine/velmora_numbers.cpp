@@ -29,6 +29,11 @@ int32_t velmora_count_number(const char* number, size_t length) {
   return FiguresOf(read);
 }
 
+void velmora_count_number_each(const char* const* numbers, const size_t* lengths, size_t count,
+                               int32_t* figures) {
+  for (size_t i = 0; i < count; ++i) figures[i] = velmora_count_number(numbers[i], lengths[i]);
+}
+
 int64_t velmora_round(const char* number, size_t length, int64_t figures, unsigned flags,
                       char* rounded, size_t capacity) {
   TextOut out{rounded, capacity};

@@ -267,11 +267,22 @@ TEST(CountNumber, AMantissasFiguresByTheCountingRules) {
       {"", VELMORA_NOT_A_NUMBER, "the empty text"},
       {"1e", VELMORA_NOT_A_NUMBER, "an exponent with no digits"},
   };
+  std::vector<const char*> numbers;
+  std::vector<std::size_t> lengths;
+  std::vector<std::int32_t> expected;
   for (const auto& row : cases) {
     EXPECT_EQ(velmora_count_number(row.number.data(), row.number.size()), row.figures)
         << row.number << ": " << row.why;
+    numbers.push_back(row.number.empty() ? nullptr : row.number.data());
+    lengths.push_back(row.number.size());
+    expected.push_back(row.figures);
   }
   EXPECT_EQ(velmora_count_number(nullptr, 0), VELMORA_NOT_A_NUMBER);
+  // The column at once, each as it is alone.
+  std::vector<std::int32_t> figures(numbers.size(), 77);
+  velmora_count_number_each(numbers.data(), lengths.data(), numbers.size(), figures.data());
+  EXPECT_EQ(figures, expected);
+  velmora_count_number_each(nullptr, nullptr, 0, nullptr);
 }
 
 TEST(RoundEach, ColumnOfCellsIntoOneBuffer) {

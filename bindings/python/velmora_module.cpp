@@ -203,11 +203,6 @@ struct Room {
     Py_XDECREF(done);
     return done != nullptr && Hold();
   }
-  // Room for `count` numbers, those it holds kept.
-  bool Grow(std::size_t count) {
-    most = count;
-    return Resize(itemSize * count);
-  }
   // The first `length` numbers as a memoryview of `format` ("i" or "q"), the room cut to
   // them (a few are copied to a bytearray, freeing their map); null with the error set.
   PyObject* Give(std::size_t length, const char* format) {
@@ -338,172 +333,465 @@ PyObject* Places(PyObject*, PyObject* object) {
   return Py_BuildValue("(NNN)", startViews, endViews, countViews);
 }
 
-// --- count_each: a column of cells, each one token
+// --- columns: a list, a numpy array, a pandas Series; each cell one text
 
-// The counts of a column's cells, each counted alone, in a room that grows when a column
-// does not say its length beforehand. (Counting a batch of cells as one text, a space
-// after each, was no quicker: the time goes to reaching each cell.)
-struct CellCounts {
-  Room room;
-  std::size_t held = 0;
-
-  // Counts a cell of `size` bytes at `data`, in its turn.
-  bool Add(const char* data, std::size_t size) {
-    if (held == room.most && !room.Grow(2 * room.most + 16)) return false;
-    room.Items<std::int32_t>()[held++] = velmora_count(data, size);
-    return true;
-  }
+// Cells gathered for the C interface, which takes a batch of them at once. A cell's bytes
+// are those of its object, which the column holds: they stay as they are until the batch
+// is answered, which is done before any of them may go.
+struct Batch {
+  static constexpr std::size_t kCells = 1024;
+  const char* bytes[kCells];
+  std::size_t sizes[kCells];
+  bool isStr[kCells];  // whose answer is a str
+  std::size_t size = 0;
+  std::size_t first = 0;  // the first cell's place in the column
 };
 
-// Counts one cell, or raises the TypeError that names it.
-bool CountCell(PyObject* cell, Py_ssize_t index, CellCounts& counts) {
-  if (PyUnicode_Check(cell)) {  // the commonest, without a Text to set up
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(cell, &size);
-    return data != nullptr && counts.Add(data, static_cast<std::size_t>(size));
-  }
-  HeldText held;
-  if (!GetText(cell, held.text)) {
-    if (PyErr_Occurred() == nullptr) {
-      PyObject* what = PyUnicode_FromFormat("count_each(), at cell %zd (%.200R),", index, cell);
-      if (what != nullptr) RefuseAsText(cell, what);
-      Py_XDECREF(what);
-    }
-    return false;
-  }
-  return counts.Add(held.text.data, static_cast<std::size_t>(held.text.size));
-}
+// Reads a column's cells into batches for `answer`, an object with `bool Expect(cells)`,
+// told how many there are before the first, and `bool operator()(const Batch&)`; each
+// false with the error set. `function` names the caller in errors.
+template <typename Answers>
+class ColumnReader {
+ public:
+  ColumnReader(const char* function, Answers& answer) : function_(function), answer_(answer) {}
 
-// A numpy array of fixed-width text, read through its buffer: 'Ns' (N bytes a cell) or
-// 'Nw' (N UCS-4 characters a cell), each cell padded with NULs that are not part of it, as
-// numpy reads its cells. Returns 1 when counted, 0 when the buffer is not one of these, -1
-// with the error set.
-int CountFixedWidthCells(PyObject* cells, CellCounts& counts) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(cells, &view, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
-    PyErr_Clear();
-    return 0;
-  }
-  const char* format = view.format == nullptr ? "B" : view.format;
-  if (*format == '<' || *format == '=' || *format == '@' || *format == '|') ++format;
-  char* end = nullptr;
-  const long width = std::strtol(format, &end, 10);
-  const bool bytes = end != format && end[0] == 's' && end[1] == '\0';
-  const bool ucs4 = end != format && end[0] == 'w' && end[1] == '\0';
-  if (view.ndim != 1 || width <= 0 || (!bytes && !ucs4)) {
-    PyBuffer_Release(&view);
-    return 0;
-  }
-  const auto cellBytes = static_cast<std::size_t>(view.itemsize);
-  const auto cellCount = static_cast<std::size_t>(view.shape[0]);
-  const Py_ssize_t step = view.strides[0];  // from one cell to the next, which may be apart
-  const auto* data = static_cast<const unsigned char*>(view.buf);
-  // A cell's characters in UTF-8, at most four bytes each.
-  char* utf8 = ucs4 ? static_cast<char*>(std::malloc(cellBytes + 1)) : nullptr;
-  int result = ucs4 && utf8 == nullptr ? (PyErr_NoMemory(), -1) : 1;
-  for (std::size_t at = 0; at < cellCount && result == 1; ++at) {
-    const unsigned char* cell = data + static_cast<Py_ssize_t>(at) * step;
-    std::size_t length = cellBytes;
-    if (bytes) {
-      while (length > 0 && cell[length - 1] == 0) --length;
-      if (!counts.Add(reinterpret_cast<const char*>(cell), length)) result = -1;
-      continue;
+  bool Read(PyObject* cells) {
+    if (PyUnicode_Check(cells) || PyBytes_Check(cells) || PyByteArray_Check(cells)) {
+      PyErr_Format(PyExc_TypeError,
+                   "%s() takes a column of cells (a list, a numpy array, a pandas Series), not "
+                   "one text",
+                   function_);
+      return false;
     }
-    std::size_t characters = cellBytes / 4;
+    // A pandas Series (or anything else numpy reads) gives its values as a numpy array,
+    // whose text cells are read through its buffer; any other column as a list.
+    PyObject* values = nullptr;
+    if (!PyList_Check(cells) && !PyTuple_Check(cells) && !PyObject_CheckBuffer(cells) &&
+        PyObject_HasAttrString(cells, "__array__")) {
+      values = PyObject_CallMethod(cells, "__array__", nullptr);
+      if (values == nullptr) return false;
+    }
+    PyObject* column = values != nullptr ? values : cells;
+    int done = ReadFixedWidth(column);
+    if (done == 0) {
+      PyObject* list = PyList_Check(column) || PyTuple_Check(column) ? Py_NewRef(column)
+                                                                     : PySequence_List(column);
+      done = list != nullptr && ReadObjects(list) ? 1 : -1;
+      Py_XDECREF(list);
+    }
+    Py_XDECREF(values);
+    return done == 1;
+  }
+
+ private:
+  bool Add(const char* bytes, std::size_t size, bool isStr) {
+    batch_.bytes[batch_.size] = bytes;
+    batch_.sizes[batch_.size] = size;
+    batch_.isStr[batch_.size] = isStr;
+    return ++batch_.size < Batch::kCells || AnswerBatch();
+  }
+  bool AnswerBatch() {
+    const bool answered = batch_.size == 0 || answer_(batch_);
+    batch_.first += batch_.size;
+    batch_.size = 0;
+    return answered;
+  }
+
+  // Adds one cell, a str (the commonest, taken at once), bytes, or another text; or
+  // raises the TypeError that names it.
+  bool AddObject(PyObject* cell, Py_ssize_t index) {
+    if (Py_IS_TYPE(cell, &PyUnicode_Type) || PyUnicode_Check(cell)) {
+      Py_ssize_t size = 0;
+      const char* bytes = PyUnicode_AsUTF8AndSize(cell, &size);
+      return bytes != nullptr && Add(bytes, static_cast<std::size_t>(size), true);
+    }
+    if (PyBytes_Check(cell)) {
+      char* bytes = nullptr;
+      Py_ssize_t size = 0;
+      return PyBytes_AsStringAndSize(cell, &bytes, &size) == 0 &&
+             Add(bytes, static_cast<std::size_t>(size), false);
+    }
+    HeldText held;
+    if (!GetText(cell, held.text)) {
+      if (PyErr_Occurred() == nullptr) {
+        PyObject* what =
+            PyUnicode_FromFormat("%s(), at cell %zd (%.200R),", function_, index, cell);
+        if (what != nullptr) RefuseAsText(cell, what);
+        Py_XDECREF(what);
+      }
+      return false;
+    }
+    // Answered before its buffer is let go.
+    return Add(held.text.data, static_cast<std::size_t>(held.text.size), false) && AnswerBatch();
+  }
+
+  // A list's or a tuple's cells, borrowed: nothing of Python's runs while they are read.
+  bool ReadObjects(PyObject* list) {
+    const bool isList = PyList_Check(list);
+    const Py_ssize_t cells = isList ? PyList_Size(list) : PyTuple_Size(list);
+    if (!answer_.Expect(static_cast<std::size_t>(cells))) return false;
+    for (Py_ssize_t at = 0; at < cells; ++at) {
+      PyObject* cell = isList ? PyList_GetItem(list, at) : PyTuple_GetItem(list, at);
+      if (cell == nullptr || !AddObject(cell, at)) return false;
+    }
+    return AnswerBatch();
+  }
+
+  // A numpy array of fixed-width text, read through its buffer: 'Ns' (N bytes a cell) or
+  // 'Nw' (N UCS-4 characters a cell, written here in UTF-8), each cell padded with NULs
+  // that are not part of it, as numpy reads its cells. Returns 1 when read, 0 when the
+  // buffer is not one of these, -1 with the error set.
+  int ReadFixedWidth(PyObject* cells) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(cells, &view, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+      PyErr_Clear();
+      return 0;
+    }
+    const char* format = view.format == nullptr ? "B" : view.format;
+    if (*format == '<' || *format == '=' || *format == '@' || *format == '|') ++format;
+    char* end = nullptr;
+    const long width = std::strtol(format, &end, 10);
+    const bool bytes = end != format && end[0] == 's' && end[1] == '\0';
+    const bool ucs4 = end != format && end[0] == 'w' && end[1] == '\0';
+    if (view.ndim != 1 || width <= 0 || (!bytes && !ucs4)) {
+      PyBuffer_Release(&view);
+      return 0;
+    }
+    const auto cellBytes = static_cast<std::size_t>(view.itemsize);
+    const auto cellCount = static_cast<std::size_t>(view.shape[0]);
+    const Py_ssize_t step = view.strides[0];  // from one cell to the next, which may be apart
+    const auto* data = static_cast<const unsigned char*>(view.buf);
+    // The cells' characters in UTF-8, at most four bytes each, as many cells as it holds.
+    const std::size_t most = cellBytes + 1;
+    const std::size_t roomBytes = ucs4 ? std::max(most, std::size_t{64} << 10) : 0;
+    char* utf8 = ucs4 ? static_cast<char*>(std::malloc(roomBytes)) : nullptr;
+    std::size_t used = 0;
+    bool read = answer_.Expect(cellCount);
+    if (ucs4 && utf8 == nullptr) read = (PyErr_NoMemory(), false);
+    for (std::size_t at = 0; at < cellCount && read; ++at) {
+      const unsigned char* cell = data + static_cast<Py_ssize_t>(at) * step;
+      if (bytes) {
+        std::size_t length = cellBytes;
+        while (length > 0 && cell[length - 1] == 0) --length;
+        read = Add(reinterpret_cast<const char*>(cell), length, false);
+        continue;
+      }
+      if (roomBytes - used < most) {
+        read = AnswerBatch();
+        used = 0;
+      }
+      const std::size_t written = ToUtf8(cell, cellBytes / 4, utf8 + used);
+      if (written == kNotEncodable) {
+        // A lone surrogate: its str raises as count() does.
+        read = AnswerBatch();
+        PyObject* item = read ? PySequence_GetItem(cells, static_cast<Py_ssize_t>(at)) : nullptr;
+        read = item != nullptr && AddObject(item, static_cast<Py_ssize_t>(at)) && AnswerBatch();
+        Py_XDECREF(item);
+        used = 0;
+      } else if (read) {
+        read = Add(utf8 + used, written, true);
+        used = batch_.size == 0 ? 0 : used + written;
+      }
+    }
+    read = read && AnswerBatch();
+    std::free(utf8);
+    PyBuffer_Release(&view);
+    return read ? 1 : -1;
+  }
+
+  static constexpr std::size_t kNotEncodable = ~std::size_t{0};
+
+  // Writes `characters` UCS-4 characters, less the NULs that pad them, in UTF-8 to `out`;
+  // returns how many bytes, or kNotEncodable for a lone surrogate.
+  static std::size_t ToUtf8(const unsigned char* cell, std::size_t characters, char* text) {
     std::uint32_t character = 0;
     while (characters > 0 &&
            (std::memcpy(&character, cell + 4 * (characters - 1), 4), character == 0)) {
       --characters;
     }
+    auto* out = reinterpret_cast<unsigned char*>(text);
     std::size_t written = 0;
-    bool encodable = true;
-    for (std::size_t i = 0; i < characters && encodable; ++i) {
+    for (std::size_t i = 0; i < characters; ++i) {
       std::memcpy(&character, cell + 4 * i, 4);
-      auto* out = reinterpret_cast<unsigned char*>(utf8 + written);
       if (character < 0x80) {
-        out[0] = static_cast<unsigned char>(character);
-        written += 1;
+        out[written++] = static_cast<unsigned char>(character);
       } else if (character < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | character >> 6);
-        out[1] = static_cast<unsigned char>(0x80 | (character & 0x3F));
-        written += 2;
+        out[written++] = static_cast<unsigned char>(0xC0 | character >> 6);
+        out[written++] = static_cast<unsigned char>(0x80 | (character & 0x3F));
       } else if (character < 0x10000 && (character < 0xD800 || character > 0xDFFF)) {
-        out[0] = static_cast<unsigned char>(0xE0 | character >> 12);
-        out[1] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (character & 0x3F));
-        written += 3;
+        out[written++] = static_cast<unsigned char>(0xE0 | character >> 12);
+        out[written++] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
+        out[written++] = static_cast<unsigned char>(0x80 | (character & 0x3F));
       } else if (character >= 0x10000 && character < 0x110000) {
-        out[0] = static_cast<unsigned char>(0xF0 | character >> 18);
-        out[1] = static_cast<unsigned char>(0x80 | (character >> 12 & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
-        out[3] = static_cast<unsigned char>(0x80 | (character & 0x3F));
-        written += 4;
+        out[written++] = static_cast<unsigned char>(0xF0 | character >> 18);
+        out[written++] = static_cast<unsigned char>(0x80 | (character >> 12 & 0x3F));
+        out[written++] = static_cast<unsigned char>(0x80 | (character >> 6 & 0x3F));
+        out[written++] = static_cast<unsigned char>(0x80 | (character & 0x3F));
       } else {
-        encodable = false;  // a lone surrogate: its str raises as count() does
+        return kNotEncodable;
       }
     }
-    if (!encodable) {
-      PyObject* item = PySequence_GetItem(cells, static_cast<Py_ssize_t>(at));
-      result = item != nullptr && CountCell(item, static_cast<Py_ssize_t>(at), counts) ? 1 : -1;
-      Py_XDECREF(item);
-    } else if (!counts.Add(utf8, written)) {
-      result = -1;
-    }
+    return written;
   }
-  std::free(utf8);
-  PyBuffer_Release(&view);
-  return result;
+
+  const char* function_;
+  Answers& answer_;
+  Batch batch_;
+};
+
+template <typename Answers>
+bool ReadColumn(PyObject* cells, const char* function, Answers& answer) {
+  return ColumnReader<Answers>(function, answer).Read(cells);
+}
+
+// Answers in a Room of int32, one for each cell, from `count` (velmora_count_each's shape).
+struct CountsOfCells {
+  void (*count)(const char* const*, const std::size_t*, std::size_t, std::int32_t*);
+  Room room;
+
+  bool Expect(std::size_t cells) { return room.Reserve(sizeof(std::int32_t), cells); }
+  bool operator()(const Batch& batch) {
+    count(batch.bytes, batch.sizes, batch.size, room.Items<std::int32_t>() + batch.first);
+    return true;
+  }
+};
+
+// The counts of each token, one by one, until the C interface has them at once.
+void CountEachToken(const char* const* tokens, const std::size_t* sizes, std::size_t count,
+                    std::int32_t* counts) {
+  for (std::size_t i = 0; i < count; ++i) counts[i] = velmora_count(tokens[i], sizes[i]);
 }
 
 PyObject* CountEach(PyObject*, PyObject* cells) {
-  if (PyUnicode_Check(cells) || PyBytes_Check(cells) || PyByteArray_Check(cells)) {
-    PyErr_SetString(PyExc_TypeError,
-                    "count_each() takes a column of cells (a list, a numpy array, a pandas "
-                    "Series), not one text: count() counts a token, count_all() a text");
+  CountsOfCells counts{CountEachToken, {}};
+  if (!ReadColumn(cells, "count_each", counts)) return nullptr;
+  return counts.room.Give(counts.room.most, "i");
+}
+
+PyObject* CountNumberEach(PyObject*, PyObject* cells) {
+  CountsOfCells figures{velmora_count_number_each, {}};
+  if (!ReadColumn(cells, "count_number_each", figures)) return nullptr;
+  return figures.room.Give(figures.room.most, "i");
+}
+
+// --- numbers: their own figures, and rounding
+
+// A number's text for an error: its first characters, as repr() shows them.
+PyObject* Shown(const char* bytes, std::size_t size) {
+  constexpr std::size_t kShown = 60;
+  PyObject* text = PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(std::min(size, kShown)),
+                                        "backslashreplace");
+  if (text == nullptr) return nullptr;
+  PyObject* shown = PyUnicode_FromFormat("%R%s", text, size > kShown ? "\u2026" : "");
+  Py_DECREF(text);
+  return shown;
+}
+
+// Raises the ValueError for what velmora_round, velmora_count_number or velmora_round_each
+// gave as `error`, for the number in `bytes` (named in `where`, "round()" or "round_each(),
+// at cell 3"), asked to `figures`; returns false.
+bool RaiseNumberError(std::int64_t error, const char* where, const char* bytes, std::size_t size,
+                      long long figures) {
+  if (error == VELMORA_BAD_FIGURES) {
+    PyErr_Format(PyExc_ValueError, "%s: figures must be from 1 to %lld, not %lld", where,
+                 static_cast<long long>(VELMORA_LARGEST_EXPONENT), figures);
+    return false;
+  }
+  PyObject* shown = Shown(bytes, size);
+  if (shown == nullptr) return false;
+  if (error == VELMORA_OUT_OF_RANGE) {
+    PyErr_Format(PyExc_ValueError,
+                 "%s: the exponent of %U is out of range: past %s%lld, as typed or as its "
+                 "rounding would be written",
+                 where, shown, "\u00b1", static_cast<long long>(VELMORA_LARGEST_EXPONENT));
+  } else {
+    PyErr_Format(PyExc_ValueError,
+                 "%s: %U is not a number (an optional sign, digits with an optional point, "
+                 "an optional exponent)",
+                 where, shown);
+  }
+  Py_DECREF(shown);
+  return false;
+}
+
+PyObject* CountNumber(PyObject*, PyObject* number) {
+  HeldText held;
+  if (!GetText(number, "count_number", held.text)) return nullptr;
+  const auto size = static_cast<std::size_t>(held.text.size);
+  const std::int32_t figures = velmora_count_number(held.text.data, size);
+  if (figures < 0) {
+    RaiseNumberError(figures, "count_number()", held.text.data, size, 0);
     return nullptr;
   }
-  // As many cells as the column says it has, or room that grows.
-  CellCounts counts;
-  Py_ssize_t length = PyObject_Size(cells);
-  if (length < 0) {
+  return PyLong_FromLong(figures);
+}
+
+// What round() and round_each() are asked: `figures` (an int, as operator.index takes
+// it; one past the largest when it is larger still, which the C interface then refuses)
+// and `rounding`, decimal's name for the rounding of ties (null: away from zero).
+bool GetRounding(const char* function, PyObject* figures, PyObject* rounding, long long& asked,
+                 unsigned& flags) {
+  PyObject* index = PyNumber_Index(figures);
+  if (index == nullptr) {
+    PyObject* name = TypeName(figures);
     PyErr_Clear();
-    length = 0;
-  }
-  bool counted = counts.room.Reserve(sizeof(std::int32_t), static_cast<std::size_t>(length));
-  // A pandas Series (or anything else numpy reads) gives its values as a numpy array.
-  PyObject* values = nullptr;
-  if (counted && !PyList_Check(cells) && !PyTuple_Check(cells) && !PyObject_CheckBuffer(cells) &&
-      PyObject_HasAttrString(cells, "__array__")) {
-    values = PyObject_CallMethod(cells, "__array__", nullptr);
-    counted = values != nullptr;
-  }
-  PyObject* column = values != nullptr ? values : cells;
-  const int fixed = counted ? CountFixedWidthCells(column, counts) : -1;
-  counted = fixed >= 0;
-  if (fixed == 0 && (PyList_Check(column) || PyTuple_Check(column))) {
-    const bool list = PyList_Check(column);
-    const Py_ssize_t cellCount = list ? PyList_Size(column) : PyTuple_Size(column);
-    for (Py_ssize_t at = 0; at < cellCount && counted; ++at) {
-      // Borrowed: the list cannot change while no code of Python's runs.
-      PyObject* cell = list ? PyList_GetItem(column, at) : PyTuple_GetItem(column, at);
-      counted = cell != nullptr && CountCell(cell, at, counts);
+    if (name != nullptr) {
+      PyErr_Format(PyExc_TypeError, "%s(): figures is an int, not '%U'", function, name);
     }
-  } else if (fixed == 0) {
-    PyObject* iterator = PyObject_GetIter(column);
-    counted = iterator != nullptr;
-    for (Py_ssize_t at = 0; counted; ++at) {
-      PyObject* cell = PyIter_Next(iterator);
-      if (cell == nullptr) {
-        counted = PyErr_Occurred() == nullptr;
-        break;
+    Py_XDECREF(name);
+    return false;
+  }
+  int overflow = 0;
+  asked = PyLong_AsLongLongAndOverflow(index, &overflow);
+  Py_DECREF(index);
+  if (overflow != 0) asked = overflow > 0 ? VELMORA_LARGEST_EXPONENT + 1 : 0;
+  flags = 0;
+  if (rounding == nullptr || (PyUnicode_Check(rounding) &&
+                              PyUnicode_CompareWithASCIIString(rounding, "ROUND_HALF_UP") == 0)) {
+    return true;
+  }
+  if (PyUnicode_Check(rounding) &&
+      PyUnicode_CompareWithASCIIString(rounding, "ROUND_HALF_EVEN") == 0) {
+    flags = VELMORA_TIES_TO_EVEN;
+    return true;
+  }
+  PyErr_Format(PyExc_ValueError,
+               "%s(): rounding is decimal.ROUND_HALF_UP (ties away from zero) or "
+               "decimal.ROUND_HALF_EVEN (ties to the even digit), not %R",
+               function, rounding);
+  return false;
+}
+
+// Takes (number or cells, figures, /, *, rounding=None) as round() and round_each() do.
+bool ParseRoundArguments(const char* function, PyObject* const* args, Py_ssize_t count,
+                         PyObject* keywords, PyObject*& rounding) {
+  rounding = nullptr;
+  const Py_ssize_t named = keywords == nullptr ? 0 : PyTuple_Size(keywords);
+  for (Py_ssize_t i = 0; i < named; ++i) {
+    PyObject* name = PyTuple_GetItem(keywords, i);
+    if (PyUnicode_CompareWithASCIIString(name, "rounding") != 0 || rounding != nullptr) {
+      PyErr_Format(PyExc_TypeError, "%s() takes no argument %R but rounding", function, name);
+      return false;
+    }
+    rounding = args[count + i];
+  }
+  if (count != 2) {
+    PyErr_Format(PyExc_TypeError,
+                 "%s() takes 2 positional arguments, and rounding= by name, but %zd were given",
+                 function, count);
+    return false;
+  }
+  return true;
+}
+
+// The text of `size` bytes, as a str when the number was one.
+PyObject* TextObject(const char* bytes, std::size_t size, bool isStr) {
+  return isStr ? PyUnicode_DecodeASCII(bytes, static_cast<Py_ssize_t>(size), nullptr)
+               : PyBytes_FromStringAndSize(bytes, static_cast<Py_ssize_t>(size));
+}
+
+PyObject* Round(PyObject*, PyObject* const* args, Py_ssize_t count, PyObject* keywords) {
+  PyObject* rounding = nullptr;
+  long long figures = 0;
+  unsigned flags = 0;
+  if (!ParseRoundArguments("round", args, count, keywords, rounding)) return nullptr;
+  HeldText held;
+  if (!GetText(args[0], "round", held.text) ||
+      !GetRounding("round", args[1], rounding, figures, flags)) {
+    return nullptr;
+  }
+  const Text& text = held.text;
+  const auto size = static_cast<std::size_t>(text.size);
+  // Most numbers round into the room here; a longer one is rounded again into its own.
+  char room[256];
+  std::int64_t length = velmora_round(text.data, size, figures, flags, room, sizeof room);
+  if (length < 0) {
+    RaiseNumberError(length, "round()", text.data, size, figures);
+    return nullptr;
+  }
+  if (static_cast<std::uint64_t>(length) <= sizeof room) {
+    return TextObject(room, static_cast<std::size_t>(length), text.isStr);
+  }
+  if (static_cast<std::uint64_t>(length) > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) {
+    return PyErr_NoMemory();
+  }
+  char* rounded = static_cast<char*>(std::malloc(static_cast<std::size_t>(length)));
+  if (rounded == nullptr) return PyErr_NoMemory();
+  Py_BEGIN_ALLOW_THREADS;
+  velmora_round(text.data, size, figures, flags, rounded, static_cast<std::size_t>(length));
+  Py_END_ALLOW_THREADS;
+  PyObject* result = TextObject(rounded, static_cast<std::size_t>(length), text.isStr);
+  std::free(rounded);
+  return result;
+}
+
+// The rounding of a column's cells, a batch at a time into one room, then each cell's text
+// (or None) into the list.
+struct RoundedCells {
+  long long figures;
+  unsigned flags;
+  PyObject* list = nullptr;
+  char* room = nullptr;
+  std::size_t capacity = 0;
+  std::int64_t results[Batch::kCells];
+
+  ~RoundedCells() {
+    Py_XDECREF(list);
+    std::free(room);
+  }
+  bool Expect(std::size_t cells) {
+    list = PyList_New(static_cast<Py_ssize_t>(cells));
+    return list != nullptr;
+  }
+  bool operator()(const Batch& batch) {
+    const std::int64_t total = velmora_round_each(batch.bytes, batch.sizes, batch.size, figures,
+                                                  flags, room, capacity, results);
+    if (total < 0) return RaiseNumberError(total, "round_each()", "", 0, figures);
+    if (static_cast<std::uint64_t>(total) > capacity) {
+      std::free(room);
+      capacity = static_cast<std::size_t>(total) + (std::size_t{64} << 10);
+      room = static_cast<char*>(std::malloc(capacity));
+      if (room == nullptr) return (PyErr_NoMemory(), false);
+      velmora_round_each(batch.bytes, batch.sizes, batch.size, figures, flags, room, capacity,
+                         results);
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < batch.size; ++i) {
+      PyObject* text = nullptr;
+      if (results[i] >= 0) {
+        text = TextObject(room + at, static_cast<std::size_t>(results[i]), batch.isStr[i]);
+        at += static_cast<std::size_t>(results[i]);
+      } else if (results[i] == VELMORA_NOT_A_NUMBER) {
+        text = Py_NewRef(Py_None);
+      } else {
+        PyObject* where = PyUnicode_FromFormat("round_each(), at cell %zu", batch.first + i);
+        if (where != nullptr) {
+          RaiseNumberError(results[i], PyUnicode_AsUTF8AndSize(where, nullptr), batch.bytes[i],
+                           batch.sizes[i], figures);
+          Py_DECREF(where);
+        }
       }
-      counted = CountCell(cell, at, counts);
-      Py_DECREF(cell);
+      if (text == nullptr) return false;
+      PyList_SetItem(list, static_cast<Py_ssize_t>(batch.first + i), text);
     }
-    Py_XDECREF(iterator);
+    return true;
   }
-  Py_XDECREF(values);
-  return counted ? counts.room.Give(counts.held, "i") : nullptr;
+};
+
+PyObject* RoundEach(PyObject*, PyObject* const* args, Py_ssize_t count, PyObject* keywords) {
+  PyObject* rounding = nullptr;
+  RoundedCells rounded{};
+  if (!ParseRoundArguments("round_each", args, count, keywords, rounding) ||
+      !GetRounding("round_each", args[1], rounding, rounded.figures, rounded.flags)) {
+    return nullptr;
+  }
+  // Figures out of range are refused for any column, as the C interface does.
+  if (rounded.figures < 1 || rounded.figures > VELMORA_LARGEST_EXPONENT) {
+    RaiseNumberError(VELMORA_BAD_FIGURES, "round_each()", "", 0, rounded.figures);
+    return nullptr;
+  }
+  if (!ReadColumn(args[0], "round_each", rounded)) return nullptr;
+  return Py_NewRef(rounded.list);
 }
 
 // --- why each byte counts
@@ -550,6 +838,32 @@ PyMethodDef methods[] = {
      "buffer count_all gives: a list or tuple of str or bytes, a numpy array of str_,\n"
      "bytes_ or object, a pandas Series. Raises TypeError naming the first cell that is not\n"
      "text."},
+    {"count_number", CountNumber, METH_O,
+     "count_number($module, number, /)\n--\n\n"
+     "The figures of a number: its mantissa's (the part before any exponent), without its\n"
+     "sign, counted by count()'s rules: count_number(\"-1.20E-3\") is 3, where count()\n"
+     "counts the text as 7. Raises ValueError for text that is not a number, TypeError\n"
+     "for anything but text."},
+    {"count_number_each", CountNumberEach, METH_O,
+     "count_number_each($module, cells, /)\n--\n\n"
+     "The figures of each cell of a column, as count_number() gives them, -1 where a cell\n"
+     "is not a number, in the buffer count_each gives; it takes the columns count_each\n"
+     "takes."},
+    {"round", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(Round)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "round($module, number, figures, /, *, rounding='ROUND_HALF_UP')\n--\n\n"
+     "The number rounded exactly to `figures` figures, on its digits as typed, and written\n"
+     "so that its own figures are those, in the notation it was given, its sign as typed:\n"
+     "round(\"9.99\", 2) is \"10.\", round(\"1204\", 3) \"1.20e3\", round(\"4.567E-3\", 2)\n"
+     "\"4.6E-3\"; a zero comes back unchanged. A tie goes away from zero, or to the even\n"
+     "digit with rounding=decimal.ROUND_HALF_EVEN. A str gives a str, bytes-like text\n"
+     "bytes. Raises ValueError for text that is not a number, for figures below 1 and for\n"
+     "an exponent out of range; TypeError for anything but text."},
+    {"round_each", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(RoundEach)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "round_each($module, cells, figures, /, *, rounding='ROUND_HALF_UP')\n--\n\n"
+     "Each cell of a column rounded as round() rounds it, in a list, None where a cell is\n"
+     "not a number; it takes the columns count_each takes."},
     {"places", Places, METH_O, "places($module, text, /)\n--\n\nSee velmora.places."},
     {"explain", Explain, METH_O, "explain($module, token, /)\n--\n\nSee velmora.explain."},
     {nullptr, nullptr, 0, nullptr},

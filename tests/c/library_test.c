@@ -712,6 +712,12 @@ static void CheckNumbers(void) {
   EXPECT(velmora_round_each(cells, lengths, 4, 0, 0, column, sizeof column, results) ==
              VELMORA_BAD_FIGURES,
          "figures below 1 for a column", "", 0);
+  int32_t own[4] = {7, 7, 7, 7};
+  velmora_count_number_each(cells, lengths, 4, own);
+  EXPECT(own[0] == 4 && own[1] == VELMORA_NOT_A_NUMBER && own[2] == 3 &&
+             own[3] == VELMORA_NOT_A_NUMBER,
+         "each cell's figures, or not a number", "1234 x 999", 10);
+  velmora_count_number_each(NULL, NULL, 0, NULL);
 }
 
 /* --- several threads at once, from the first call */

@@ -46,3 +46,24 @@ def plain_explain():
                 for count, reasons in (line.split(" ") for line in lines)]
 
     return explain
+
+
+@pytest.fixture(scope="session")
+def plain_numbers():
+    """The C interface's figures and rounding of each (number, figures, ties to even) asked:
+    (figures or -1, the rounded bytes or the error, a negative int)."""
+    plain = tool("VELMORA_PLAIN_COUNT")
+
+    def answers(asked):
+        records = b"".join(b"%d %d %d\n%s" % (figures, 1 if even else 0, len(number), number)
+                           for number, figures, even in asked)
+        lines = subprocess.run([plain, "numbers"], input=records, capture_output=True,
+                               check=True).stdout.split(b"\n")[:-1]
+        results = []
+        for line in lines:
+            figures, rounded = line.split(b" ", 1)
+            results.append((int(figures),
+                            rounded[1:] if rounded.startswith(b"=") else int(rounded)))
+        return results
+
+    return answers

@@ -1,6 +1,7 @@
 """The velmora module as installed from its wheel, against the console program and the plain
 count: every answer must be the program's, byte for byte."""
 import array
+import decimal
 import glob
 import importlib.metadata
 import json
@@ -352,11 +353,16 @@ def test_help_reads_in_a_few_screens_and_shows_every_name():
         assert name in sections, name
     for name in [name for name in velmora.__all__ if not name.startswith("__")]:
         assert re.search(rf"(?m)^    ({name}\(|class {name}\b|{name} = )", text), name
-    for name in ["DIGIT", "LEADING_ZERO", "POINT", "significant figures"]:
+    for name in ["DIGIT", "LEADING_ZERO", "POINT", "significant figures", "ROUND_HALF_EVEN"]:
         assert name in text
     for function, signature in [(velmora.count, "(token, /)"), (velmora.count_all, "(text, /)"),
                                 (velmora.count_each, "(cells, /)"), (velmora.places, "(text, /)"),
-                                (velmora.explain, "(token, /)")]:
+                                (velmora.explain, "(token, /)"),
+                                (velmora.count_number, "(number, /)"),
+                                (velmora.count_number_each, "(cells, /)"),
+                                (velmora.round, "(number, figures, /, *, rounding='ROUND_HALF_UP')"),
+                                (velmora.round_each,
+                                 "(cells, figures, /, *, rounding='ROUND_HALF_UP')")]:
         assert str(inspect.signature(function)) == signature
     installed = os.path.dirname(velmora.__file__)
     for name in ["py.typed", "__init__.pyi", "_velmora.pyi"]:
@@ -372,6 +378,221 @@ def test_counts_while_other_threads_run():
         answers = list(pool.map(velmora.count_all, texts))
     for n, counts in enumerate(answers):
         assert set(counts.tolist()) == {velmora.count("%d.%s0" % (n, "0" * n))}
+
+
+# --- numbers: their own figures, and rounding
+
+with open(os.path.join(SOURCE, "bindings", "tests", "rounding_table.json"),
+          encoding="utf-8") as _file:
+    ROUNDING_TABLE = json.load(_file)
+sys.path.insert(0, os.path.join(SOURCE, "tests", "c"))
+import rounding_test  # noqa: E402  (the decimal module's rounding, as velmora.h says it)
+
+LARGEST_EXPONENT = 10**18 - 1
+HALF_EVEN = {False: decimal.ROUND_HALF_UP, True: decimal.ROUND_HALF_EVEN}
+
+
+def rounded_or_error(function, *args, **options):
+    """What a call gives: its answer, or the name of the error it raises."""
+    try:
+        return function(*args, **options)
+    except (ValueError, TypeError) as error:
+        return type(error).__name__
+
+
+def expected_from_c(answer, as_str):
+    """The C interface's result as the module gives it: a str for a str, bytes for bytes,
+    the error a negative result stands for."""
+    if isinstance(answer, int):
+        return "ValueError"
+    return answer.decode() if as_str else answer
+
+
+@pytest.mark.parametrize("rule", ROUNDING_TABLE)
+def test_rounding_table(rule, plain_numbers):
+    rows = ROUNDING_TABLE[rule]
+    for even in (False, True):
+        asked = [(number.encode(), figures, even) for number, figures in rows]
+        expected = plain_numbers(asked)
+        for (number, figures), (own, rounded) in zip(rows, expected):
+            rounding = HALF_EVEN[even]
+            for text in (number, number.encode(), bytearray(number.encode())):
+                assert rounded_or_error(velmora.round, text, figures, rounding=rounding) == \
+                    expected_from_c(rounded, isinstance(text, str)), (number, figures, even)
+            assert rounded_or_error(velmora.count_number, number) == \
+                (own if own >= 0 else "ValueError"), number
+        # The whole column at once: None where a cell is not a number.
+        figures_asked = {figures for _, figures in rows}
+        for figures in figures_asked:
+            cells = [number for number, asked_figures in rows if asked_figures == figures]
+            answers = {number: rounded for (number, f), (_, rounded) in zip(rows, expected)
+                       if f == figures}
+            column = rounded_or_error(velmora.round_each, cells, figures, rounding=HALF_EVEN[even])
+            if figures < 1 or figures > LARGEST_EXPONENT or any(
+                    answers[cell] == rounding_test.OUT_OF_RANGE for cell in cells):
+                assert column == "ValueError"
+                continue
+            assert column == [None if answers[cell] == rounding_test.NOT_A_NUMBER
+                              else answers[cell].decode() for cell in cells]
+    own = [own for own, _ in plain_numbers([(number.encode(), 1, False) for number, _ in rows])]
+    assert velmora.count_number_each([number for number, _ in rows]).tolist() == own
+
+
+def test_random_numbers_against_the_decimal_module():
+    # Random numbers as the C library's own test makes them, of any length now and then
+    # and with exponents near the limits, against decimal's rounding of their digits
+    # written as velmora.h says; and what every rounding holds: its figures are those
+    # asked for, and it rounds to itself.
+    generator = random.Random(44)
+    numbers = [rounding_test.random_number(generator) for _ in range(6000)]
+    for start in range(0, len(numbers), 500):
+        batch = numbers[start:start + 500]
+        figures = generator.choice([1, 2, 3, 4, 6, 10, 25, 40, 300])
+        for even in (False, True):
+            rounding = HALF_EVEN[even]
+            expected = [rounding_test.expected_rounding(number, figures, even) for number in batch]
+            strings = [number.decode() for number in batch]
+            for number, string, answer in zip(batch, strings, expected):
+                if answer == rounding_test.OUT_OF_RANGE:
+                    with pytest.raises(ValueError, match="out of range"):
+                        velmora.round(number, figures, rounding=rounding)
+                    continue
+                assert velmora.round(number, figures, rounding=rounding) == answer, number
+                assert velmora.round(string, figures, rounding=rounding) == answer.decode()
+                if velmora.count_number(number) > 0:
+                    assert velmora.count_number(answer) == figures, answer
+                    assert velmora.round(answer, figures, rounding=rounding) == answer
+            in_range = [i for i, answer in enumerate(expected)
+                        if answer != rounding_test.OUT_OF_RANGE]
+            assert velmora.round_each([strings[i] for i in in_range], figures,
+                                      rounding=rounding) == \
+                [expected[i].decode() for i in in_range]
+            assert velmora.round_each([batch[i] for i in in_range], figures,
+                                      rounding=rounding) == [expected[i] for i in in_range]
+
+
+def test_numbers_refuse_what_is_not_text_or_not_asked_for():
+    for function, arguments in [(velmora.count_number, ()), (velmora.round, (2,))]:
+        for value, kind in [(2.5, "float"), (100, "int"), (None, "NoneType"),
+                            (decimal.Decimal("2.50"), "decimal.Decimal"), (["1"], "list")]:
+            with pytest.raises(TypeError, match=rf"^{function.__name__}\(\) takes text, not "
+                                                rf"'{kind}': pass the number as text"):
+                function(value, *arguments)
+    with pytest.raises(ValueError, match=r"^count_number\(\): '1,5' is not a number"):
+        velmora.count_number("1,5")
+    with pytest.raises(ValueError, match=r"^round\(\): 'x{60}'… is not a number"):
+        velmora.round("x" * 1000, 2)
+    for figures in [0, -3, LARGEST_EXPONENT + 1, 10**40, -10**40]:
+        with pytest.raises(ValueError, match=rf"figures must be from 1 to {LARGEST_EXPONENT}"):
+            velmora.round("1.5", figures)
+        with pytest.raises(ValueError, match="figures must be from 1"):
+            velmora.round_each([], figures)  # whatever the column
+    with pytest.raises(ValueError, match=r"the exponent of '9.5e999999999999999999' is out of "
+                                         r"range: past ±999999999999999999"):
+        velmora.round("9.5e999999999999999999", 1)
+    assert velmora.count_number("9.5e99999999999999999999") == 2  # its figures still count
+    for figures, kind in [(2.0, "float"), ("2", "str"), (None, "NoneType")]:
+        with pytest.raises(TypeError, match=rf"^round\(\): figures is an int, not '{kind}'"):
+            velmora.round("1.5", figures)
+    assert velmora.round("1.25", True) == "1"  # an int, as operator.index takes it
+    for rounding in [decimal.ROUND_HALF_DOWN, decimal.ROUND_DOWN, "round_half_up", None, 1]:
+        with pytest.raises(ValueError, match=r"^round\(\): rounding is decimal.ROUND_HALF_UP"):
+            velmora.round("1.5", 1, rounding=rounding)
+        with pytest.raises(ValueError, match=r"^round_each\(\): rounding is"):
+            velmora.round_each(["1.5"], 1, rounding=rounding)
+    with pytest.raises(TypeError, match="takes 2 positional arguments"):
+        velmora.round("1.5")
+    with pytest.raises(TypeError, match="takes 2 positional arguments"):
+        velmora.round("1.5", 2, decimal.ROUND_HALF_UP)
+    with pytest.raises(TypeError, match="no argument 'mode'"):
+        velmora.round("1.5", 2, mode=decimal.ROUND_HALF_UP)
+
+
+def test_round_gives_the_type_it_was_given():
+    assert velmora.round("2.50", 2) == "2.5"
+    for text in [b"2.50", bytearray(b"2.50"), memoryview(b"2.50"), array.array("b", b"2.50")]:
+        assert velmora.round(text, 2) == b"2.5", text
+    assert velmora.round("0.5", 300) == "0." + "5" + "0" * 299  # longer than a short room
+    long_number = "4" + "9" * 100_000
+    assert velmora.round(long_number, 1) == "5" + "0" * 100_000
+    assert velmora.count_number(velmora.round(long_number, 99_999)) == 99_999
+
+
+# Cells as data users have them: numbers of every form, text that is not one, and a
+# number whose rounding is out of range only where it is asked to carry.
+NUMBER_CELLS = ["2.5", "-1.20E-3", "n/a", "", "0.0995", "1204", "+007.50", "999", "0.000",
+                "1,5", " 1", "9.5e999999999999999999"]
+
+
+def column_answers(cells, figures):
+    """Each cell's figures, and its rounding or None, one call at a time."""
+    def one(function, cell, failed):
+        try:
+            return function(cell)
+        except ValueError:
+            return failed
+    return ([one(velmora.count_number, cell, -1) for cell in cells],
+            [one(lambda cell: velmora.round(cell, figures), cell, None) for cell in cells])
+
+
+def test_columns_of_numbers_as_each_cell_alone():
+    figures, rounded = column_answers(NUMBER_CELLS, 2)
+    assert figures == [2, 3, -1, -1, 3, 4, 3, 3, 0, -1, -1, 2]
+    assert rounded[:-1] == ["2.5", "-1.2E-3", None, None, "0.10", "1200", "+7.5", "1.0e3",
+                            "0.000", None, None]
+    byte_cells = [cell.encode() for cell in NUMBER_CELLS]
+    for cells in [NUMBER_CELLS, tuple(NUMBER_CELLS), iter(NUMBER_CELLS), byte_cells,
+                  (cell for cell in byte_cells)]:
+        counted = velmora.count_number_each(cells)
+        assert isinstance(counted, memoryview) and counted.format == "i"
+        assert counted.tolist() == figures
+    assert velmora.round_each(NUMBER_CELLS, 2) == rounded
+    assert velmora.round_each(byte_cells, 2) == [None if text is None else text.encode()
+                                                 for text in rounded]
+    # Out of range only where rounding carries it past the largest exponent, named.
+    with pytest.raises(ValueError, match=r"^round_each\(\), at cell 11: the exponent of "
+                                         r"'9.5e999999999999999999' is out of range"):
+        velmora.round_each(NUMBER_CELLS, 1)
+    assert velmora.round_each(["2.5", b"2.5", bytearray(b"2.5")], 1,
+                              rounding=decimal.ROUND_HALF_EVEN) == ["2", b"2", b"2"]
+    assert velmora.round_each([], 3) == [] and velmora.count_number_each([]).tolist() == []
+    many = NUMBER_CELLS[:-1] * 3000  # more than a batch of cells
+    assert velmora.round_each(many, 2) == rounded[:-1] * 3000
+    assert velmora.count_number_each(many).tolist() == figures[:-1] * 3000
+
+
+def test_columns_of_numbers_refuse_cells_that_are_not_text():
+    for function, arguments in [(velmora.count_number_each, ()), (velmora.round_each, (2,))]:
+        name = function.__name__
+        for cells, at, shown, kind in [(["1", 2.5], 1, "2.5", "float"), ([None], 0, "None",
+                                                                         "NoneType")]:
+            with pytest.raises(TypeError, match=rf"^{name}\(\), at cell {at} \({shown}\), takes "
+                                                rf"text, not '{kind}'"):
+                function(cells, *arguments)
+        with pytest.raises(TypeError, match="not one text"):
+            function("1.5 2.5", *arguments)
+
+
+def test_columns_of_numbers_from_numpy_and_pandas():
+    numpy = pytest.importorskip("numpy", reason="numpy is not installed (python3-numpy)")
+    cells = NUMBER_CELLS[:-1] + ["٣", "😀1"]  # a digit that is not ASCII, and one of 4 bytes
+    figures, rounded = column_answers(cells, 3)
+    as_bytes = [None if text is None else text.encode() for text in rounded]
+    for column, expected in [(numpy.array(cells), rounded), (numpy.array(cells, dtype=object), rounded),
+                             (numpy.array([cell.encode() for cell in cells]), as_bytes),
+                             (numpy.repeat(numpy.array(cells), 2)[1::2], rounded)]:
+        assert velmora.round_each(column, 3) == expected, column.dtype
+        assert velmora.count_number_each(column).tolist() == figures, column.dtype
+    wide = numpy.array(["1.25"] * 40_000 + ["x" * 100])  # more cells than fill one batch's room
+    assert velmora.round_each(wide, 2) == ["1.3"] * 40_000 + [None]
+    assert numpy.asarray(velmora.count_number_each(wide)).dtype == numpy.int32
+    pandas = pytest.importorskip("pandas", reason="pandas is not installed (python3-pandas)")
+    for series in [pandas.Series(cells), pandas.Series(cells, dtype="string"),
+                   pandas.DataFrame({"reading": cells}, index=range(7, 7 + len(cells)))["reading"]]:
+        assert velmora.round_each(series, 3) == rounded, series.dtype
+        assert velmora.count_number_each(series).tolist() == figures, series.dtype
+    with pytest.raises(TypeError, match=r"^round_each\(\), at cell 1 \(nan\), takes text"):
+        velmora.round_each(pandas.Series(["1.0", float("nan")]), 2)
 
 
 TOKEN_MB = 100

@@ -1,5 +1,6 @@
 """Velmora: how many significant figures a number has, counted on its bytes exactly as
-typed, as the Velmora program counts them.
+typed, as the Velmora program counts them; and numbers read as numbers: their own figures,
+and their rounding to N figures, exact on the digits as typed.
 
     >>> import velmora
     >>> velmora.count("0.0050")
@@ -10,6 +11,11 @@ typed, as the Velmora program counts them.
     [1, 3, 2]
     >>> [reason.name for reason in velmora.explain("0.50")]
     ['LEADING_ZERO', 'POINT', 'DIGIT', 'DIGIT']
+    >>> velmora.count_number("-1.20E-3"), velmora.round("0.0995", 2), velmora.round(b"1204", 3)
+    (3, '0.10', b'1.20e3')
+    >>> import decimal
+    >>> velmora.round_each(["2.25", "n/a", "999"], 2, rounding=decimal.ROUND_HALF_EVEN)
+    ['2.2', None, '1.0e3']
 
 Only text is counted: a str (on its UTF-8 bytes: "é" counts 2, as the program counts it),
 or bytes, bytearray, memoryview or another buffer of single bytes (on its own bytes). A
@@ -18,15 +24,25 @@ pass the number as text. count_all and places split a text as the program splits
 input: at space, tab, line feed, vertical tab, form feed and carriage return; a NUL byte
 ends the text, and "exit" is a token like any other. Answers in bulk come in one buffer
 each, a memoryview of 32-bit (format 'i') or 64-bit ('q') ints, which numpy.asarray takes
-without a copy. The counting is the engine's, in C++; this package only hands it the bytes.
+without a copy.
+
+A number is an optional sign, digits with an optional point, an optional exponent ("e" or
+"E", an optional sign, digits); its figures are its mantissa's, without the sign, counted
+by the rules above. round() rounds it exactly at the Nth figure from its first non-zero
+digit, a tie away from zero (decimal.ROUND_HALF_UP) or to the even digit
+(decimal.ROUND_HALF_EVEN), and writes it so that its own figures are N, in the notation it
+was given. Text that is not a number is a ValueError. The counting and the rounding are the
+engine's, in C++; this package only hands it the bytes.
 """
 import enum
 
-from ._velmora import __version__, count, count_all, count_each, engine_version
+from ._velmora import (__version__, count, count_all, count_each, count_number,
+                       count_number_each, engine_version, round, round_each)
 from . import _velmora
 
 __all__ = ["count", "count_all", "count_each", "places", "explain", "Places", "Reason",
-           "engine_version", "__version__"]
+           "count_number", "count_number_each", "round", "round_each", "engine_version",
+           "__version__"]
 
 
 def _own_names(cls):

@@ -181,6 +181,13 @@ enum velmora_number_error {
  * `number` may be null only when `length` is 0 (an empty text, not a number). */
 VELMORA_API int32_t velmora_count_number(const char* number, size_t length);
 
+/* The figures of `count` numbers at once, each as `velmora_count_number` gives them: number
+ * i is the `lengths[i]` bytes at `numbers[i]` (null with length 0 is an empty text, not a
+ * number), and `figures[i]` its figures or VELMORA_NOT_A_NUMBER. `numbers`, `lengths` and
+ * `figures` may be null only when `count` is 0. */
+VELMORA_API void velmora_count_number_each(const char* const* numbers, const size_t* lengths,
+                                           size_t count, int32_t* figures);
+
 /* Rounds the number in `number`'s `length` bytes to `figures` figures, ties away from zero
  * or, with VELMORA_TIES_TO_EVEN in `flags`, to even, and writes its text to `rounded`, at
  * most `capacity` bytes of it (no NUL after it), and returns its length: a caller may ask
