@@ -86,6 +86,11 @@ int32_t velmora_count(const char* token, size_t length) {
   return length == 0 ? 0 : CountSignificantFigures(std::string_view(token, length));
 }
 
+void velmora_count_each(const char* const* tokens, const size_t* lengths, size_t count,
+                        int32_t* counts) {
+  CountEachToken(tokens, lengths, count, counts);
+}
+
 int32_t velmora_explain(const char* token, size_t length, uint8_t* reasons) {
   if (length == 0) return 0;
   return ExplainSignificantFigures(std::string_view(token, length),

@@ -36,6 +36,15 @@ void ExpectCounts(const std::vector<Case>& cases) {
                               return reason == ByteReason::kDigit || reason == ByteReason::kOther;
                             }),
               row.expected);
+    // In a column of tokens, each counted alone, its bytes ending where its memory does.
+    const std::vector<char> alone(row.token.begin(), row.token.end());
+    const char* const column[] = {"0.50", alone.data(), "\t"};
+    const std::size_t lengths[] = {4, alone.size(), 1};
+    std::int32_t counts[3] = {-1, -1, -1};
+    CountEachToken(column, lengths, 3, counts);
+    EXPECT_EQ(counts[1], row.expected);
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[2], 1);
 
     for (const Kernel& kernel : Kernels()) {
       if (!kernel.runsHere()) continue;
@@ -139,6 +148,34 @@ TEST(CountSignificantFigures, EveryOtherByteIsAFigure) {
       {"exit.", 4, "point dropped, letters count"},
       {"0\xff\x80", 2, "high bytes are figures; the leading zero is not"},
   });
+}
+
+TEST(CountEachToken, RandomTokensOfEveryShortLengthAsThePlainRuleSays) {
+  // Zeros and points most, as the rules turn on them, whitespace and NUL (figures in a
+  // token counted alone) and high bytes; each token in memory of its own.
+  std::mt19937 random(46);
+  const std::string_view alphabet("0000000....1259-e \t\n\0\xff", 25);
+  std::vector<std::vector<char>> tokens;
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<char> token(random() % 70);
+    const char repeated = alphabet[random() % alphabet.size()];
+    const bool runs = random() % 4 == 0;
+    for (char& byte : token)
+      byte = runs && random() % 3 != 0 ? repeated : alphabet[random() % alphabet.size()];
+    tokens.push_back(std::move(token));
+  }
+  std::vector<const char*> column;
+  std::vector<std::size_t> lengths;
+  for (const std::vector<char>& token : tokens) {
+    column.push_back(token.data());
+    lengths.push_back(token.size());
+  }
+  std::vector<std::int32_t> counts(tokens.size(), -1);
+  CountEachToken(column.data(), lengths.data(), column.size(), counts.data());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view token(tokens[i].data(), tokens[i].size());
+    ASSERT_EQ(counts[i], CountSignificantFigures(token)) << "\"" << token << "\"";
+  }
 }
 
 TEST(CountSignificantFigures, LongTokensCountExactly) {

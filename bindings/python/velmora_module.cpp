@@ -556,14 +556,8 @@ struct CountsOfCells {
   }
 };
 
-// The counts of each token, one by one, until the C interface has them at once.
-void CountEachToken(const char* const* tokens, const std::size_t* sizes, std::size_t count,
-                    std::int32_t* counts) {
-  for (std::size_t i = 0; i < count; ++i) counts[i] = velmora_count(tokens[i], sizes[i]);
-}
-
 PyObject* CountEach(PyObject*, PyObject* cells) {
-  CountsOfCells counts{CountEachToken, {}};
+  CountsOfCells counts{velmora_count_each, {}};
   if (!ReadColumn(cells, "count_each", counts)) return nullptr;
   return counts.room.Give(counts.room.most, "i");
 }

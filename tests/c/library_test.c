@@ -255,6 +255,11 @@ typedef struct {
 static void ExpectToken(const char* bytes, size_t length, const char* why) {
   const int32_t plain = PlainCount(bytes, length);
   EXPECT(velmora_count(bytes, length) == plain, why, bytes, length);
+  int32_t each[2] = {-1, -1};
+  const char* const column[2] = {bytes, "2.50"};
+  const size_t lengths[2] = {length, 4};
+  velmora_count_each(column, lengths, 2, each);
+  EXPECT(each[0] == plain && each[1] == 3, "velmora_count_each", bytes, length);
   uint8_t* reasons = Allocate(length);
   uint8_t* plainReasons = Allocate(length);
   EXPECT(velmora_explain(bytes, length, reasons) == plain, why, bytes, length);
@@ -449,6 +454,7 @@ static void CheckInterface(void) {
 
   /* A null pointer with length 0 is an empty text. */
   EXPECT(velmora_count(NULL, 0) == 0, "velmora_count of null", "", 0);
+  velmora_count_each(NULL, NULL, 0, NULL);
   EXPECT(velmora_explain(NULL, 0, NULL) == 0, "velmora_explain of null", "", 0);
   EXPECT(velmora_count_text(NULL, 0, NULL, 0) == 0, "velmora_count_text of null", "", 0);
   Handed handed;

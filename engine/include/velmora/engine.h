@@ -31,6 +31,12 @@ enum class ByteReason : std::uint8_t {
 /// returns its count, as `CountSignificantFigures`.
 std::int32_t ExplainSignificantFigures(std::string_view token, ByteReason* reasons);
 
+/// Counts each of `count` tokens, token i the `lengths[i]` bytes at `tokens[i]`, into
+/// `counts[i]`, as `CountSignificantFigures` counts it: a token shorter than 64 bytes
+/// written, a space after it, into a text that the kernel counts.
+void CountEachToken(const char* const* tokens, const std::size_t* lengths, std::size_t count,
+                    std::int32_t* counts);
+
 // --- the scan kernels
 
 /// The parts a kernel has of its own, beyond the block loop's plain form of each step;

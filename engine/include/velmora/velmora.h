@@ -47,6 +47,14 @@ VELMORA_API unsigned velmora_version_number(void);
  * INT32_MAX for longer tokens. `token` may be null only when `length` is 0 (then 0). */
 VELMORA_API int32_t velmora_count(const char* token, size_t length);
 
+/* Counts `count` tokens at once, each as `velmora_count` does: token i is the `lengths[i]`
+ * bytes at `tokens[i]` (null with length 0 is the empty token, 0), and `counts[i]` its
+ * count. Quicker than a call for each: a token shorter than 64 bytes is counted without a
+ * branch on its bytes. `tokens`, `lengths` and `counts` may be null only when `count` is
+ * 0. */
+VELMORA_API void velmora_count_each(const char* const* tokens, const size_t* lengths, size_t count,
+                                    int32_t* counts);
+
 /* Splits `text` into tokens as the program reads its input: space, tab, line feed,
  * vertical tab, form feed and carriage return separate them, and a NUL byte ends the
  * text. Writes the count of each token, in order, to `counts`, at most `capacity` of
