@@ -78,3 +78,39 @@ export declare function explainAll(text: Text): Explained;
 
 /** Whether a character with `reason` (a Reason or its name) is a significant figure. */
 export declare function isSignificant(reason: number | ReasonName): boolean;
+
+/** How a rounding takes a tie, by Intl.NumberFormat's names: away from zero ("halfExpand",
+ * as schools teach, the default) or to the even digit ("halfEven"). */
+export interface RoundOptions {
+  roundingMode?: "halfExpand" | "halfEven";
+}
+
+/**
+ * The figures of a number: its mantissa's (the part before any exponent), without its sign,
+ * counted by count()'s rules: countNumber("-1.20E-3") is 3, where count() counts the text
+ * as 7. A number is an optional sign, digits with an optional point, an optional exponent.
+ * @throws TypeError for anything but a string
+ * @throws SyntaxError for a string that is not a number
+ */
+export declare function countNumber(number: string): number;
+
+/**
+ * The number rounded exactly to `figures` figures, on its digits as typed, and written so
+ * that its own figures are those, in the notation it was given, its sign as typed:
+ * round("9.99", 2) is "10.", round("1204", 3) "1.20e3", round("4.567E-3", 2) "4.6E-3"; a
+ * zero comes back unchanged. A tie goes away from zero, or to the even digit with
+ * { roundingMode: "halfEven" }.
+ * @throws TypeError for a number that is not a string, or figures that are not a number
+ * @throws SyntaxError for a string that is not a number
+ * @throws RangeError for figures that are not a whole number from 1 up, another
+ * roundingMode, or an exponent out of range (past ±999999999999999999)
+ */
+export declare function round(number: string, figures: number, options?: RoundOptions): string;
+
+/**
+ * Each cell rounded as round() rounds it, in an array: null where a cell is not a number.
+ * @throws TypeError for a cell that is not a string (naming it), or cells that are no iterable
+ * @throws RangeError as round() does
+ */
+export declare function roundEach(cells: Iterable<string>, figures: number,
+                                  options?: RoundOptions): (string | null)[];

@@ -352,3 +352,113 @@ function reasonsOf(token, name) {
 export function explain(token) {
   return Array.from(reasonsOf(token, "explain"), (reason) => reasonNames[reason]);
 }
+
+// --- numbers: their own figures, and rounding to N figures, by the engine's rules (the C
+// interface's velmora_count_number and velmora_round)
+
+// What the C interface gives for what it cannot answer (velmora_number_error).
+const notANumber = -1;
+const outOfRange = -3;
+// The longest rounded text given back: about the longest string JavaScript engines hold.
+const longestText = 2 ** 29 - 24;
+
+// The call named in an error: "round()", or "roundEach(), at cell 3" for a column's cell.
+const whereOf = (name, cell) => (cell < 0 ? `${name}()` : `${name}(), at cell ${cell}`);
+
+// Writes a number's text at the engine's room; returns its length in bytes.
+function writeNumber(number, name, cell = -1) {
+  if (typeof number !== "string") {
+    throw new TypeError(`${whereOf(name, cell)}${cell < 0 ? "" : ","} takes a number as a string, ` +
+                        `as it was typed, not ${kindOf(number)}: a JavaScript number has already ` +
+                        "lost the figures typed");
+  }
+  return writeToken(number, name)[1];
+}
+
+// A number's text in an error, cut short.
+const shown = (number) => JSON.stringify(number.length > 60 ? `${number.slice(0, 60)}…` : number);
+
+function notANumberError(where, number) {
+  return new SyntaxError(`${where}: ${shown(number)} is not a number (an optional sign, digits ` +
+                         "with an optional point, an optional exponent)");
+}
+
+/**
+ * The figures of a number (a string): its mantissa's (the part before any exponent),
+ * without its sign, counted by count()'s rules: countNumber("-1.20E-3") is 3, where
+ * count() counts the text as 7.
+ */
+export function countNumber(number) {
+  const size = writeNumber(number, "countNumber");
+  const figures = engine._CountNumber(size);
+  if (figures < 0) throw notANumberError("countNumber()", number);
+  return figures;
+}
+
+// The C interface's flags for `figures` and `options`, once both are checked.
+function roundingOf(figures, options, name) {
+  if (typeof figures !== "number") {
+    throw new TypeError(`${name}(): figures is a number, not ${kindOf(figures)}`);
+  }
+  if (!Number.isSafeInteger(figures) || figures < 1) {
+    throw new RangeError(`${name}(): figures is a whole number from 1 to ${Number.MAX_SAFE_INTEGER}, ` +
+                         `not ${figures}`);
+  }
+  const roundingMode = options?.roundingMode === undefined ? "halfExpand" : options.roundingMode;
+  if (roundingMode !== "halfExpand" && roundingMode !== "halfEven") {
+    throw new RangeError(`${name}(): roundingMode is "halfExpand" (ties away from zero) or ` +
+                         `"halfEven" (ties to the even digit), not ${JSON.stringify(String(roundingMode))}`);
+  }
+  return roundingMode === "halfEven" ? 1 : 0;  // VELMORA_TIES_TO_EVEN
+}
+
+// The engine's bytes from `at` as a string: ASCII, as a rounded number always is.
+const decoder = new TextDecoder();
+function asciiAt(at, length) {
+  const bytes = engine.HEAPU8.subarray(at, at + length);
+  return length <= 256 ? String.fromCharCode.apply(null, bytes) : decoder.decode(bytes);
+}
+
+// `number` rounded, or null when it is not a number; `name` and the `cell` of a column
+// (or -1) name it in errors.
+function roundNumber(number, figures, flags, name, cell = -1) {
+  const size = writeNumber(number, name, cell);
+  const length = engine._RoundToken(size, figures, flags, longestText);
+  if (length >= 0 && length <= longestText) return asciiAt(engine._RoundedRoom(), length);
+  if (length === notANumber) return null;
+  const where = whereOf(name, cell);
+  if (length === outOfRange) {
+    throw new RangeError(`${where}: the exponent of ${shown(number)} is out of range: past ` +
+                         "±999999999999999999, as typed or as its rounding would be written");
+  }
+  throw new RangeError(`${where}: ${shown(number)} rounded to ${figures} figures would be ` +
+                       `${length} characters, longer than a string can be`);
+}
+
+/**
+ * `number` (a string) rounded exactly to `figures` figures, on its digits as typed, and
+ * written so that its own figures are those, in the notation it was given, its sign as
+ * typed: round("9.99", 2) is "10.", round("1204", 3) "1.20e3", round("4.567E-3", 2)
+ * "4.6E-3"; a zero comes back unchanged. A tie goes away from zero, or to the even digit
+ * with { roundingMode: "halfEven" }.
+ */
+export function round(number, figures, options) {
+  const flags = roundingOf(figures, options, "round");
+  const rounded = roundNumber(number, figures, flags, "round");
+  if (rounded === null) throw notANumberError("round()", number);
+  return rounded;
+}
+
+/**
+ * Each cell of `cells` (an array, or another iterable, of strings) rounded as round()
+ * rounds it, in an array: null where a cell is not a number.
+ */
+export function roundEach(cells, figures, options) {
+  const flags = roundingOf(figures, options, "roundEach");
+  if (typeof cells === "string" || typeof cells?.[Symbol.iterator] !== "function") {
+    throw new TypeError(`roundEach() takes an array (or another iterable) of strings, not ${kindOf(cells)}`);
+  }
+  const rounded = [];
+  for (const cell of cells) rounded.push(roundNumber(cell, figures, flags, "roundEach", rounded.length));
+  return rounded;
+}

@@ -2,7 +2,7 @@
 // through a stream, a piece at a time written at PieceRoom, so that the module's memory
 // stays the same size however long the text or its tokens; each piece's answers are read
 // back, straight into the arrays the caller gets, before the next is written. A token to
-// count or explain whole is written at TokenRoom.
+// count or explain whole, or a number to round, is written at TokenRoom.
 
 #include <algorithm>
 #include <cstddef>
@@ -39,6 +39,7 @@ std::uint64_t pieceStart = 0;  // where the piece lies in the text
 std::uint64_t fed = 0;         // the bytes of the text taken so far
 PieceAnswers answers;
 std::vector<std::uint8_t> token;  // the token's bytes, then room for their reasons
+std::vector<char> rounded(256);   // a number's text, rounded
 
 // Explains each token of `places` that begins in the piece, which then still holds it
 // whole; one begun before is explained by the caller, which has the text.
@@ -134,6 +135,30 @@ std::uint8_t* TokenRoom(std::uint32_t size) {
 
 /// How many bytes of a token the room holds now.
 std::uint32_t TokenRoomBytes() { return static_cast<std::uint32_t>((token.size() - 1) / 2); }
+
+/// The figures of the number of `size` bytes written at TokenRoom (velmora_count_number).
+std::int32_t CountNumber(std::uint32_t size) {
+  return velmora_count_number(reinterpret_cast<const char*>(token.data()), size);
+}
+
+/// Rounds the number of `size` bytes written at TokenRoom to `figures` figures (a whole
+/// number, as JavaScript holds it), ties to even with `flags` VELMORA_TIES_TO_EVEN, into
+/// RoundedRoom: returns its length, or the C interface's error (negative). A text longer
+/// than `most` bytes is not written, only its length returned.
+double RoundToken(std::uint32_t size, double figures, unsigned flags, double most) {
+  const char* number = reinterpret_cast<const char*>(token.data());
+  const auto asked = static_cast<std::int64_t>(figures);
+  const std::int64_t length =
+      velmora_round(number, size, asked, flags, rounded.data(), rounded.size());
+  if (length > static_cast<std::int64_t>(rounded.size()) && static_cast<double>(length) <= most) {
+    rounded.resize(static_cast<std::size_t>(length));
+    velmora_round(number, size, asked, flags, rounded.data(), rounded.size());
+  }
+  return static_cast<double>(length);
+}
+
+/// Where RoundToken writes.
+char* RoundedRoom() { return rounded.data(); }
 
 /// The count of the `size` bytes written at TokenRoom; with `explain`, also the reason of
 /// each, written after them.

@@ -8,9 +8,10 @@ import path from "node:path";
 import { test } from "node:test";
 
 import * as velmora from "velmora";
-import { Reason, count, countAll, explain, explainAll, isSignificant, places } from "velmora";
+import { Reason, count, countAll, countNumber, explain, explainAll, isSignificant, places, round,
+         roundEach } from "velmora";
 
-import { plainExplain, programCounts, randomFrom, source, table } from "./oracle.mjs";
+import { plainExplain, plainRound, programCounts, randomFrom, roundingTable, source, table } from "./oracle.mjs";
 
 const encoder = new TextEncoder();
 const separators = [" ", "\t", "\n", "\v", "\f", "\r"];
@@ -308,5 +309,128 @@ test("other types are refused clearly", () => {
         message: `${name}() takes a string or bytes (a Uint8Array, another ArrayBufferView or an ArrayBuffer), not ${kind}`,
       });
     }
+  }
+});
+
+// --- numbers: their own figures, and rounding
+
+// What a call gives: its answer, or the name of the error it throws.
+function answerOf(call) {
+  try {
+    return call();
+  } catch (error) {
+    return error.name;
+  }
+}
+// The C interface's rounding as round() gives it: its errors as the errors round throws.
+const errorNames = { [-1]: "SyntaxError", [-2]: "RangeError", [-3]: "RangeError" };
+const asRound = (rounded) => (typeof rounded === "number" ? errorNames[rounded] : rounded);
+
+for (const [rule, rows] of Object.entries(roundingTable)) {
+  test(`rounding table: ${rule}`, () => {
+    for (const [roundingMode, even] of [["halfExpand", false], ["halfEven", true]]) {
+      const expected = rows.map(([number, figures]) => plainRound(encoder.encode(number), figures, even));
+      rows.forEach(([number, figures], i) => {
+        const safe = Number.isSafeInteger(figures);  // the most JavaScript's figures can be
+        assert.equal(answerOf(() => round(number, figures, { roundingMode })),
+                     safe ? asRound(expected[i]) : "RangeError", `${number} to ${figures}, ${roundingMode}`);
+        if (!even && figures === 1) {
+          const own = plainRound(encoder.encode(number), 1, false) === -1 ? "SyntaxError" : undefined;
+          assert.equal(answerOf(() => countNumber(number)) === "SyntaxError" ? "SyntaxError" : undefined,
+                       own, number);
+        }
+      });
+      // A column at once: null where a cell is not a number.
+      for (const figures of new Set(rows.map(([, figures]) => figures))) {
+        const cells = rows.filter(([, f]) => f === figures).map(([number]) => number);
+        const answers = rows.map((row, i) => [row, expected[i]]).filter(([[, f]]) => f === figures)
+                            .map(([, answer]) => answer);
+        const column = answerOf(() => roundEach(cells, figures, { roundingMode }));
+        if (!Number.isSafeInteger(figures) || figures < 1 || answers.includes(-3)) {
+          assert.equal(column, "RangeError");
+        } else {
+          assert.deepEqual(column, answers.map((answer) => (answer === -1 ? null : answer)));
+        }
+      }
+    }
+  });
+}
+
+test("a number's own figures, beside its count as typed", () => {
+  for (const [number, figures] of [["-1.20E-3", 3], ["+007.50", 3], ["1200", 2], ["1200.", 4],
+                                   ["0.0050", 2], ["0.000", 0], ["1e99999999999999999999", 1]]) {
+    assert.equal(countNumber(number), figures, number);
+  }
+  assert.equal(count("-1.20E-3"), 7);
+  for (const text of ["1.2.3", "", "1e", "1,5", "٣"]) {
+    assert.throws(() => countNumber(text), { name: "SyntaxError" }, text);
+  }
+});
+
+test("random numbers against the C interface, and what every rounding holds", () => {
+  // Zeros and nines, where placeholders and carries are, more often than other digits;
+  // of any length now and then, and exponents near the limit.
+  const { random, below, pick } = randomFrom(44);
+  for (let round_ = 0; round_ < 4000; ++round_) {
+    const length = 1 + below(round_ % 50 === 0 ? 400 : 12);
+    let number = pick(["", "", "-", "+"]);
+    const point = below(length + 2);
+    for (let i = 0; i < length; ++i) number += (i === point ? "." : "") + pick([..."000999512345678"]);
+    if (random() < 0.3) {
+      number += pick(["e", "E-", "e+"]) + (random() < 0.2 ? String(999999999999999999n - BigInt(below(400)))
+                                                          : String(below(40)));
+    }
+    const figures = 1 + below(round_ % 10 === 0 ? 300 : 14);
+    for (const [roundingMode, even] of [["halfExpand", false], ["halfEven", true]]) {
+      const expected = asRound(plainRound(encoder.encode(number), figures, even));
+      const rounded = answerOf(() => round(number, figures, { roundingMode }));
+      assert.equal(rounded, expected, `${number} to ${figures}, ${roundingMode}`);
+      if (rounded === "RangeError" || countNumber(number) === 0) continue;
+      assert.equal(countNumber(rounded), figures, rounded);
+      assert.equal(round(rounded, figures, { roundingMode }), rounded);
+    }
+  }
+});
+
+test("rounding refuses what is not a number or not asked for, as BigInt and Intl do", () => {
+  for (const [value, kind] of [[2.5, "number"], [100n, "bigint"], [null, "null"], [undefined, "undefined"],
+                               [["1"], "Array"], [encoder.encode("2.5"), "Uint8Array"]]) {
+    for (const [name, call] of [["round()", () => round(value, 2)], ["countNumber()", () => countNumber(value)]]) {
+      assert.throws(call, { name: "TypeError", message: new RegExp(`^${name.replace(/[()]/g, "\\$&")} takes a ` +
+                                                                   `number as a string, as it was typed, not ${kind}`) });
+    }
+  }
+  assert.throws(() => round("1,5", 2), { name: "SyntaxError", message: /^round\(\): "1,5" is not a number/ });
+  assert.throws(() => round("x".repeat(100), 2), { name: "SyntaxError", message: /"x{60}…" is not a number/ });
+  for (const figures of [0, -1, 2.5, NaN, Infinity, 2 ** 53]) {
+    assert.throws(() => round("1.5", figures), { name: "RangeError", message: /figures is a whole number from 1/ });
+    assert.throws(() => roundEach([], figures), { name: "RangeError" }, "whatever the column");
+  }
+  for (const figures of ["2", 2n, null]) {
+    assert.throws(() => round("1.5", figures), { name: "TypeError", message: /^round\(\): figures is a number/ });
+  }
+  for (const roundingMode of ["halfTrunc", "ceil", "HALFEVEN", 1, null]) {
+    assert.throws(() => round("1.5", 1, { roundingMode }), { name: "RangeError", message: /roundingMode is "halfExpand"/ });
+  }
+  assert.equal(round("2.5", 1, {}), "3");
+  assert.equal(round("2.5", 1, { roundingMode: undefined }), "3");
+  assert.throws(() => round("9.5e999999999999999999", 1),
+                { name: "RangeError", message: /the exponent of "9.5e999999999999999999" is out of range/ });
+  assert.throws(() => round("1", 2 ** 40), { name: "RangeError", message: /longer than a string can be/ });
+  assert.equal(round("0.5", 300), `0.5${"0".repeat(299)}`);
+  const long = `4${"9".repeat(100_000)}`;
+  assert.equal(round(long, 1), `5${"0".repeat(100_000)}`);
+});
+
+test("roundEach: a column of strings, null where a cell is not a number", () => {
+  const cells = ["2.5", "-1.20E-3", "n/a", "", "0.0995", "1204", "+007.50", "999", "0.000", "1,5", " 1"];
+  const expected = cells.map((cell) => answerOf(() => round(cell, 2)));
+  assert.deepEqual(roundEach(cells, 2), expected.map((answer) => (answer === "SyntaxError" ? null : answer)));
+  assert.deepEqual(roundEach(new Set(["2.5", "3.5"]), 1, { roundingMode: "halfEven" }), ["2", "4"]);
+  assert.deepEqual(roundEach([], 3), []);
+  assert.throws(() => roundEach(["1", 2.5], 2), { name: "TypeError", message: /^roundEach\(\), at cell 1, takes a number as a string/ });
+  assert.throws(() => roundEach(["1", "9.5e999999999999999999"], 1), { name: "RangeError", message: /^roundEach\(\), at cell 1: the exponent/ });
+  for (const [column, kind] of [["1 2", "string"], [5, "number"], [null, "null"]]) {
+    assert.throws(() => roundEach(column, 2), { name: "TypeError", message: `roundEach() takes an array (or another iterable) of strings, not ${kind}` });
   }
 });

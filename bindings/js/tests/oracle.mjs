@@ -1,5 +1,6 @@
-// What the tests of the installed package compare with: the console program and the plain
-// count, named by the environment, and the table of tokens the Python module's tests use.
+// What the tests of the installed package compare with: the console program, the plain
+// count and the C interface's rounding, named by the environment, and the tables of tokens
+// and numbers the Python module's tests use.
 
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
@@ -15,6 +16,8 @@ function named(variable) {
 export const source = named("VELMORA_SOURCE");
 export const table = JSON.parse(
     readFileSync(path.join(source, "bindings", "tests", "counting_table.json"), "utf8"));
+export const roundingTable = JSON.parse(
+    readFileSync(path.join(source, "bindings", "tests", "rounding_table.json"), "utf8"));
 
 /** The console program's answers to a text, piped in (it stops at a NUL byte, and at the
  * token "exit", which the texts here avoid). */
@@ -57,4 +60,21 @@ export function randomFrom(seed) {
   };
   const below = (n) => Math.floor(random() * n);
   return { random, below, pick: (items) => items[below(items.length)] };
+}
+
+/** The C interface's rounding of a number's UTF-8 bytes (velmora_round): its text, or its
+ * error, a negative number. */
+export function plainRound(bytes, figures, evenTies) {
+  const at = plain._malloc(bytes.length + 1);
+  plain.HEAPU8.set(bytes, at);
+  let length = plain._PlainRound(at, bytes.length, figures, evenTies ? 1 : 0, 0, 0);
+  let text = length;
+  if (length >= 0) {
+    const room = plain._malloc(length + 1);
+    plain._PlainRound(at, bytes.length, figures, evenTies ? 1 : 0, room, length);
+    text = new TextDecoder().decode(plain.HEAPU8.subarray(room, room + length));
+    plain._free(room);
+  }
+  plain._free(at);
+  return text;
 }

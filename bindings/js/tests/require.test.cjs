@@ -19,6 +19,9 @@ test("require() gives the module import gives, ready at once", async () => {
     assert.deepEqual(velmora.explainAll(text), imported.explainAll(text), text);
   }
   assert.equal(velmora.count("0.0050"), 2);
+  assert.deepEqual(velmora.roundEach(["9.99", "n/a", "1204"], 2), imported.roundEach(["9.99", "n/a", "1204"], 2));
+  assert.equal(velmora.round("2.5", 1, { roundingMode: "halfEven" }), "2");
+  assert.equal(velmora.countNumber("-1.20E-3"), 3);
   assert.deepEqual(velmora.explain("0.50"), ["LEADING_ZERO", "POINT", "DIGIT", "DIGIT"]);
   assert.equal(velmora.isSignificant(velmora.Reason.DIGIT), true);
 });
