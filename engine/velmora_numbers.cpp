@@ -17,6 +17,20 @@ Ties TiesOf(unsigned flags) {
   return (flags & VELMORA_TIES_TO_EVEN) != 0 ? Ties::kToEven : Ties::kAwayFromZero;
 }
 
+// Where digit `i` of `digits` lies in `text`, which they are views of.
+std::int64_t OffsetOf(const Digits& digits, std::size_t i, std::string_view text) {
+  const char* digit = i < digits.high.size() ? digits.high.data() + i
+                                             : digits.low.data() + (i - digits.high.size());
+  return digit - text.data();
+}
+
+// The first digit of `digits` that is not a zero, or their size.
+std::size_t FirstFigure(const Digits& digits) {
+  std::size_t i = 0;
+  while (i < digits.Size() && digits[i] == '0') ++i;
+  return i;
+}
+
 }  // namespace
 
 extern "C" {
@@ -54,6 +68,51 @@ int64_t velmora_round_each(const char* const* numbers, const size_t* lengths, si
     results[i] = error == NumberError::kNone ? static_cast<int64_t>(out.length - before)
                                              : static_cast<int64_t>(error);
   }
+  return static_cast<int64_t>(out.length);
+}
+
+int64_t velmora_explain_round(const char* number, size_t length, int64_t figures, unsigned flags,
+                              velmora_rounding* rounding) {
+  const std::string_view text = Text(number, length);
+  if (figures < 1 || figures > kLargestExponent) return VELMORA_BAD_FIGURES;
+  Number read;
+  if (const NumberError error = ReadNumber(text, read); error != NumberError::kNone) {
+    return static_cast<int64_t>(error);
+  }
+  const Digits digits = DigitsOf(read);
+  const Rounded rounded = RoundToFigures(digits, figures, TiesOf(flags));
+  TextOut out;
+  if (const NumberError error = RoundNumber(text, figures, TiesOf(flags), out);
+      error != NumberError::kNone) {
+    return static_cast<int64_t>(error);
+  }
+  velmora_rounding how{
+      -1, -1, 0, 0, rounded.lastPlace, VELMORA_ALL_KEPT, static_cast<int32_t>(out.form)};
+  if (!rounded.IsZero()) {
+    const std::size_t first = FirstFigure(digits);
+    const std::size_t kept = rounded.high.size() + rounded.low.size();
+    how.first = OffsetOf(digits, first, text);
+    if (rounded.dropped == Rounded::kNoneDropped) {
+      how.added = static_cast<int64_t>(rounded.zeros);
+    } else {
+      const std::size_t cut = rounded.dropped;
+      how.decider = OffsetOf(digits, cut, text);
+      std::size_t after = cut + 1;
+      while (after < digits.Size() && digits[after] == '0') ++after;
+      const bool tie = digits[cut] == '5' && after == digits.Size();
+      const bool up = rounded.raised != 0;
+      if (up && kept == 0 && digits[first] == '9') {
+        how.outcome = VELMORA_NEW_DIGIT;
+        how.carried = static_cast<int64_t>(cut - first);
+      } else {
+        how.outcome = tie  ? (up ? VELMORA_TIE_UP : VELMORA_TIE_DOWN)
+                      : up ? VELMORA_UP
+                           : VELMORA_DOWN;
+        if (up) how.carried = static_cast<int64_t>(cut - 1 - (first + kept));
+      }
+    }
+  }
+  *rounding = how;
   return static_cast<int64_t>(out.length);
 }
 

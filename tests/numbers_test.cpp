@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -331,6 +332,68 @@ TEST(RoundEach, ColumnOfCellsIntoOneBuffer) {
   EXPECT_EQ(room, std::string(16, '#'));
   EXPECT_EQ(results, std::vector<std::int64_t>(cells.size(), 77));
   EXPECT_EQ(velmora_round_each(nullptr, nullptr, 0, 1, 0, nullptr, 0, nullptr), 0);
+}
+
+TEST(ExplainRound, WhatWasKeptWhatDecidedAndHowItIsWritten) {
+  const struct {
+    const char* number;
+    std::int64_t figures;
+    unsigned flags;
+    velmora_rounding how;  // first, decider, carried, added, place, outcome, form
+    const char* why;
+  } cases[] = {
+      {"0.004567", 2, 0, {4, 6, 0, 0, -4, VELMORA_UP, VELMORA_WRITTEN_FRACTION}, "a 6 raises 5"},
+      {"1234", 2, 0, {0, 2, 0, 0, 2, VELMORA_DOWN, VELMORA_WRITTEN_ZEROS}, "a 3 keeps the 2"},
+      {"1204", 3, 0, {0, 3, 0, 0, 1, VELMORA_DOWN, VELMORA_WRITTEN_EXPONENT}, "a last zero above"},
+      {"2.5", 3, 0, {0, -1, 0, 1, -2, VELMORA_ALL_KEPT, VELMORA_WRITTEN_FRACTION}, "a zero added"},
+      {"2.5",
+       1,
+       0,
+       {0, 2, 0, 0, 0, VELMORA_TIE_UP, VELMORA_WRITTEN_WHOLE},
+       "a tie, away from zero"},
+      {"2.5",
+       1,
+       VELMORA_TIES_TO_EVEN,
+       {0, 2, 0, 0, 0, VELMORA_TIE_DOWN, VELMORA_WRITTEN_WHOLE},
+       "a tie to the even 2"},
+      {"3.5",
+       1,
+       VELMORA_TIES_TO_EVEN,
+       {0, 2, 0, 0, 0, VELMORA_TIE_UP, VELMORA_WRITTEN_WHOLE},
+       "a tie from the odd 3 to the even 4"},
+      {"1.95",
+       2,
+       0,
+       {0, 3, 1, 0, -1, VELMORA_TIE_UP, VELMORA_WRITTEN_FRACTION},
+       "a carry over a 9"},
+      {"9.99", 2, 0, {0, 3, 2, 0, 0, VELMORA_NEW_DIGIT, VELMORA_WRITTEN_POINT}, "a new digit: 10."},
+      {"999", 2, 0, {0, 2, 2, 0, 2, VELMORA_NEW_DIGIT, VELMORA_WRITTEN_EXPONENT}, "1.0e3"},
+      {"-007.50", 5, 0, {3, -1, 0, 2, -4, VELMORA_ALL_KEPT, VELMORA_WRITTEN_FRACTION}, "a sign"},
+      {"4.567E-3", 2, 0, {0, 3, 0, 0, -4, VELMORA_UP, VELMORA_WRITTEN_SCIENTIFIC}, "its exponent"},
+      {"-0.0", 2, 0, {-1, -1, 0, 0, -1, VELMORA_ALL_KEPT, VELMORA_WRITTEN_ZERO}, "a zero"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.number) + " to " + std::to_string(row.figures) + ": " + row.why);
+    velmora_rounding how{};
+    const std::string_view number(row.number);
+    ASSERT_EQ(velmora_explain_round(number.data(), number.size(), row.figures, row.flags, &how),
+              velmora_round(number.data(), number.size(), row.figures, row.flags, nullptr, 0));
+    EXPECT_EQ(how.first, row.how.first);
+    EXPECT_EQ(how.decider, row.how.decider);
+    EXPECT_EQ(how.carried, row.how.carried);
+    EXPECT_EQ(how.added, row.how.added);
+    if (how.form != VELMORA_WRITTEN_ZERO) {
+      EXPECT_EQ(how.place, row.how.place);
+    }
+    EXPECT_EQ(how.outcome, row.how.outcome);
+    EXPECT_EQ(how.form, row.how.form);
+  }
+  velmora_rounding untouched{7, 7, 7, 7, 7, 7, 7};
+  velmora_rounding how = untouched;
+  EXPECT_EQ(velmora_explain_round("1,5", 3, 2, 0, &how), VELMORA_NOT_A_NUMBER);
+  EXPECT_EQ(velmora_explain_round("1.5", 3, 0, 0, &how), VELMORA_BAD_FIGURES);
+  EXPECT_EQ(velmora_explain_round("9.5e999999999999999999", 22, 1, 0, &how), VELMORA_OUT_OF_RANGE);
+  EXPECT_EQ(std::memcmp(&how, &untouched, sizeof how), 0) << "nothing said of an error";
 }
 
 // --- the engine's reading and rounding, as calculating takes them

@@ -114,3 +114,37 @@ export declare function round(number: string, figures: number, options?: RoundOp
  */
 export declare function roundEach(cells: Iterable<string>, figures: number,
                                   options?: RoundOptions): (string | null)[];
+
+/** How a rounding goes, step by step (from explainRound). Places in the number are offsets
+ * in the string given. */
+export interface RoundExplained {
+  /** What round() gives. */
+  rounded: string;
+  /** The first figure kept: the number's first digit that is not a zero; -1 for a zero. */
+  first: number;
+  /** The first digit dropped, which decided the rounding; -1 when none was. */
+  decider: number;
+  /** The nines a carry turned to zeros. */
+  carried: number;
+  /** The zeros added past the number's own figures. */
+  added: number;
+  /** The power of ten of the last figure kept. */
+  place: number;
+  /** What the digits dropped did: nothing dropped, less than half, more than half, exactly
+   * half raised (away from zero, or to the even digit), exactly half kept (the even digit),
+   * or raised through every figure into a new first digit ("9.99" to 2). */
+  outcome: "allKept" | "down" | "up" | "tieUp" | "tieDown" | "newDigit";
+  /** How the rounding is written so that its own figures are those asked: digits down to a
+   * place below the ones ("0.0046"), down to the ones ("1234"), with a point after a last
+   * zero at the ones ("10."), with zeros after a last figure above the ones ("1200"), with
+   * an exponent for a last zero above the ones ("1.20e3"), scientific as it was given
+   * ("4.6E-3"), or a zero, unchanged. */
+  form: "fraction" | "whole" | "point" | "zeros" | "exponent" | "scientific" | "zero";
+}
+
+/**
+ * How round(number, figures, options) goes, for explaining it.
+ * @throws as round() does
+ */
+export declare function explainRound(number: string, figures: number,
+                                     options?: RoundOptions): RoundExplained;

@@ -462,3 +462,27 @@ export function roundEach(cells, figures, options) {
   for (const cell of cells) rounded.push(roundNumber(cell, figures, flags, "roundEach", rounded.length));
   return rounded;
 }
+
+// The names of the C interface's velmora_outcome and velmora_form, by their numbers.
+const outcomeNames = [undefined, "allKept", "down", "up", "tieUp", "tieDown", "newDigit"];
+const formNames = [undefined, "fraction", "whole", "point", "zeros", "exponent", "scientific", "zero"];
+
+/**
+ * How round(number, figures, options) goes, for explaining it step by step: the text it
+ * gives (`rounded`); where in `number` the first figure kept lies (`first`, -1 for a zero)
+ * and the digit dropped that decided (`decider`, -1 when none was); how many nines a carry
+ * turned to zeros (`carried`) and zeros were added past the number's own figures
+ * (`added`); the power of ten of the last figure kept (`place`); what the digits dropped
+ * did (`outcome`: "allKept", "down", "up", "tieUp", "tieDown" or "newDigit") and the form
+ * it is written in (`form`: "fraction", "whole", "point", "zeros", "exponent",
+ * "scientific" or "zero"). It throws as round() does.
+ */
+export function explainRound(number, figures, options) {
+  const flags = roundingOf(figures, options, "explainRound");
+  const rounded = roundNumber(number, figures, flags, "explainRound");
+  if (rounded === null) throw notANumberError("explainRound()", number);
+  const at = engine._ExplainRoundToken(writeNumber(number, "explainRound"), figures, flags) >> 3;
+  const [, first, added, carried, decider, place, outcome, form] = engine.HEAPF64.subarray(at, at + 8);
+  return { rounded, first, decider, carried, added, place, outcome: outcomeNames[outcome],
+           form: formNames[form] };
+}

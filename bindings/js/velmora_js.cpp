@@ -160,6 +160,21 @@ double RoundToken(std::uint32_t size, double figures, unsigned flags, double mos
 /// Where RoundToken writes.
 char* RoundedRoom() { return rounded.data(); }
 
+/// How rounding the number at TokenRoom goes (velmora_explain_round), as the numbers
+/// JavaScript holds: its text's length (or the error), then the fields of a
+/// velmora_rounding in their order.
+const double* ExplainRoundToken(std::uint32_t size, double figures, unsigned flags) {
+  static double explained[8];
+  velmora_rounding how{};
+  explained[0] =
+      static_cast<double>(velmora_explain_round(reinterpret_cast<const char*>(token.data()), size,
+                                                static_cast<std::int64_t>(figures), flags, &how));
+  const std::int64_t fields[] = {how.first, how.added,   how.carried, how.decider,
+                                 how.place, how.outcome, how.form};
+  for (std::size_t i = 0; i < 7; ++i) explained[i + 1] = static_cast<double>(fields[i]);
+  return explained;
+}
+
 /// The count of the `size` bytes written at TokenRoom; with `explain`, also the reason of
 /// each, written after them.
 std::int32_t CountToken(std::uint32_t size, bool explain) {

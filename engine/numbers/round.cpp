@@ -58,6 +58,7 @@ Rounded RoundFrom(const Digits& digits, std::size_t first, std::int64_t place, T
   const std::int64_t dropped = place - digits.lastPlace;
   if (dropped > static_cast<std::int64_t>(size)) return rounded;
   const std::size_t cut = size - static_cast<std::size_t>(dropped);
+  rounded.dropped = cut;
   const char decider = digits[cut];
   bool up = decider > '5';
   if (decider == '5') {

@@ -56,6 +56,7 @@ NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, Te
   const std::uint64_t figures = value.Size();
   const std::int64_t last = value.lastPlace;
   if (figures == 0) {
+    out.form = WrittenForm::kZero;
     if (sign != 0) out.Put(sign);
     out.Put('0');
     if (last < 0) {
@@ -71,6 +72,10 @@ NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, Te
   if (exponentLetter == 0 && !(last > 0 && lastIsZero)) {
     if (sign != 0) out.Put(sign);
     const std::int64_t firstPlace = last + static_cast<std::int64_t>(figures - 1);
+    out.form = last < 0     ? WrittenForm::kFraction
+               : last > 0   ? WrittenForm::kZeros
+               : lastIsZero ? WrittenForm::kPoint
+                            : WrittenForm::kWhole;
     if (last >= 0) {
       PutDigits(value, 0, figures, out);
       if (last == 0 && lastIsZero) out.Put('.');
@@ -90,6 +95,7 @@ NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, Te
 
   const std::int64_t exponent = last + static_cast<std::int64_t>(figures - 1);
   if (exponent > kLargestExponent || exponent < -kLargestExponent) return NumberError::kOutOfRange;
+  out.form = exponentLetter != 0 ? WrittenForm::kScientific : WrittenForm::kExponent;
   if (sign != 0) out.Put(sign);
   PutDigits(value, 0, 1, out);
   if (figures > 1) {
@@ -112,6 +118,7 @@ NumberError RoundNumber(std::string_view text, std::int64_t figures, Ties ties, 
   }
   const Rounded rounded = RoundToFigures(DigitsOf(number), figures, ties);
   if (rounded.IsZero()) {
+    out.form = WrittenForm::kZero;
     out.Put(text);
     return NumberError::kNone;
   }

@@ -718,6 +718,13 @@ static void CheckNumbers(void) {
   EXPECT(velmora_round_each(cells, lengths, 4, 0, 0, column, sizeof column, results) ==
              VELMORA_BAD_FIGURES,
          "figures below 1 for a column", "", 0);
+  velmora_rounding how;
+  EXPECT(velmora_explain_round("9.99", 4, 2, 0, &how) == 3 && how.first == 0 && how.decider == 3 &&
+             how.carried == 2 && how.outcome == VELMORA_NEW_DIGIT &&
+             how.form == VELMORA_WRITTEN_POINT && how.place == 0,
+         "how a rounding went", "9.99", 4);
+  EXPECT(velmora_explain_round("x", 1, 2, 0, &how) == VELMORA_NOT_A_NUMBER, "no explanation", "x",
+         1);
   int32_t own[4] = {7, 7, 7, 7};
   velmora_count_number_each(cells, lengths, 4, own);
   EXPECT(own[0] == 4 && own[1] == VELMORA_NOT_A_NUMBER && own[2] == 3 &&

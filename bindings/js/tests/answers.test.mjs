@@ -8,8 +8,8 @@ import path from "node:path";
 import { test } from "node:test";
 
 import * as velmora from "velmora";
-import { Reason, count, countAll, countNumber, explain, explainAll, isSignificant, places, round,
-         roundEach } from "velmora";
+import { Reason, count, countAll, countNumber, explain, explainAll, explainRound, isSignificant, places,
+         round, roundEach } from "velmora";
 
 import { plainExplain, plainRound, programCounts, randomFrom, roundingTable, source, table } from "./oracle.mjs";
 
@@ -433,4 +433,22 @@ test("roundEach: a column of strings, null where a cell is not a number", () => 
   for (const [column, kind] of [["1 2", "string"], [5, "number"], [null, "null"]]) {
     assert.throws(() => roundEach(column, 2), { name: "TypeError", message: `roundEach() takes an array (or another iterable) of strings, not ${kind}` });
   }
+});
+
+test("explainRound: what was kept, what decided, and why the written form", () => {
+  const cases = [
+    ["0.004567", 2, "halfExpand", { rounded: "0.0046", first: 4, decider: 6, carried: 0, added: 0, place: -4, outcome: "up", form: "fraction" }],
+    ["1204", 3, "halfExpand", { rounded: "1.20e3", first: 0, decider: 3, carried: 0, added: 0, place: 1, outcome: "down", form: "exponent" }],
+    ["9.99", 2, "halfExpand", { rounded: "10.", first: 0, decider: 3, carried: 2, added: 0, place: 0, outcome: "newDigit", form: "point" }],
+    ["2.5", 1, "halfEven", { rounded: "2", first: 0, decider: 2, carried: 0, added: 0, place: 0, outcome: "tieDown", form: "whole" }],
+    ["+1.20E-3", 5, "halfExpand", { rounded: "+1.2000E-3", first: 1, decider: -1, carried: 0, added: 2, place: -7, outcome: "allKept", form: "scientific" }],
+    ["1234", 2, "halfExpand", { rounded: "1200", first: 0, decider: 2, carried: 0, added: 0, place: 2, outcome: "down", form: "zeros" }],
+    ["-0.00", 3, "halfExpand", { rounded: "-0.00", first: -1, decider: -1, carried: 0, added: 0, place: -2, outcome: "allKept", form: "zero" }],
+  ];
+  for (const [number, figures, roundingMode, expected] of cases) {
+    assert.deepEqual(explainRound(number, figures, { roundingMode }), expected, number);
+    assert.equal(expected.rounded, round(number, figures, { roundingMode }));
+  }
+  assert.throws(() => explainRound("x", 2), { name: "SyntaxError" });
+  assert.throws(() => explainRound("1", 0), { name: "RangeError" });
 });

@@ -72,6 +72,10 @@ struct Rounded {
   char raised = 0;  // the digit a carry stopped in, or 0
   std::uint64_t zeros = 0;
   std::int64_t lastPlace = 0;  // the power of ten of the last digit (a zero: of its place)
+  // For an explanation: the first digit dropped (its index in the digits rounded), which
+  // decided the rounding, or kNoneDropped.
+  static constexpr std::size_t kNoneDropped = ~std::size_t{0};
+  std::size_t dropped = kNoneDropped;
 
   std::uint64_t Size() const { return high.size() + low.size() + (raised != 0) + zeros; }
   bool IsZero() const { return Size() == 0; }
@@ -90,12 +94,27 @@ Rounded RoundAtPlace(const Digits& digits, std::int64_t place, Ties ties);
 /// stays a zero, at the place of its last digit.
 Rounded RoundToFigures(const Digits& digits, std::int64_t figures, Ties ties);
 
+/// Which of the written forms WriteNumber chose, for an explanation; the values are the C
+/// interface's (velmora_form).
+enum class WrittenForm : std::uint8_t {
+  kNone = 0,
+  kFraction = 1,    // without an exponent, the last figure below the ones: "0.0046", "2.50"
+  kWhole = 2,       // the last figure at the ones, not a zero: "1234"
+  kPoint = 3,       // the last figure at the ones, a zero: a point after it, "10."
+  kZeros = 4,       // the last figure above the ones, not a zero: zeros after it, "1200"
+  kExponent = 5,    // the last figure above the ones, a zero: only an exponent shows it, "1.20e3"
+  kScientific = 6,  // given with an exponent: scientific, with its letter, "4.6E-3"
+  kZero = 7,        // a zero: no figures to keep, written as it was
+};
+
 /// Where a number's text is written: its first `capacity` bytes into `bytes`, and its whole
-/// length counted in `length`, so that a caller may ask for the length with no room first.
+/// length counted in `length`, so that a caller may ask for the length with no room first;
+/// and the form it was written in.
 struct TextOut {
   char* bytes = nullptr;
   std::size_t capacity = 0;
   std::uint64_t length = 0;
+  WrittenForm form = WrittenForm::kNone;
 
   void Put(std::string_view text);
   void Put(char byte);

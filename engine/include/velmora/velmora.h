@@ -236,6 +236,48 @@ VELMORA_API int64_t velmora_round_each(const char* const* numbers, const size_t*
                                        size_t count, int64_t figures, unsigned flags, char* rounded,
                                        size_t capacity, int64_t* results);
 
+/* How a rounding went, for explaining it step by step (`velmora_explain_round`). */
+typedef struct velmora_rounding {
+  int64_t first;   /* where the first figure kept lies in the number's bytes: its first
+                      digit that is not a zero; -1 for a zero, which has none */
+  int64_t decider; /* where the first digit dropped lies, which decided the rounding; -1
+                      when none was (the number had N figures or fewer) */
+  int64_t carried; /* the nines a carry went through, turned to zeros */
+  int64_t added;   /* the zeros added past the number's own figures */
+  int64_t place;   /* the power of ten of the last figure kept (p above) */
+  int32_t outcome; /* an enum velmora_outcome */
+  int32_t form;    /* an enum velmora_form: how the result is written */
+} velmora_rounding;
+
+/* What the digits dropped made of the figures kept. */
+enum velmora_outcome {
+  VELMORA_ALL_KEPT = 1, /* no digit dropped */
+  VELMORA_DOWN = 2,     /* less than half of the last figure kept: the figures as they were */
+  VELMORA_UP = 3,       /* more than half: the last figure kept raised by one */
+  VELMORA_TIE_UP = 4,   /* exactly half, raised: away from zero, or to the even digit */
+  VELMORA_TIE_DOWN = 5, /* exactly half, to the even digit, which the last figure kept was */
+  VELMORA_NEW_DIGIT = 6 /* raised, and the carry went through every figure kept: a new
+                           first digit, the figures ending a place higher ("9.99" to 2) */
+};
+
+/* Which of the written forms above a rounding took. */
+enum velmora_form {
+  VELMORA_WRITTEN_FRACTION = 1,   /* without an exponent, p < 0: "0.0046", "2.50" */
+  VELMORA_WRITTEN_WHOLE = 2,      /* p = 0, dN not a zero: "1234" */
+  VELMORA_WRITTEN_POINT = 3,      /* p = 0, dN a zero: a point after it, "10." */
+  VELMORA_WRITTEN_ZEROS = 4,      /* p > 0, dN not a zero: p zeros after the digits, "1200" */
+  VELMORA_WRITTEN_EXPONENT = 5,   /* p > 0, dN a zero: scientific with "e", "1.20e3" */
+  VELMORA_WRITTEN_SCIENTIFIC = 6, /* a number with an exponent: scientific, "4.6E-3" */
+  VELMORA_WRITTEN_ZERO = 7        /* a zero, unchanged */
+};
+
+/* Rounds the number as `velmora_round` does, and says in `rounding` how it went: returns
+ * the length of its text (not written), or velmora_round's error, with nothing said then.
+ * `number` may be null only when `length` is 0 (not a number); `rounding` must not be
+ * null. */
+VELMORA_API int64_t velmora_explain_round(const char* number, size_t length, int64_t figures,
+                                          unsigned flags, velmora_rounding* rounding);
+
 #ifdef __cplusplus
 }
 #endif
