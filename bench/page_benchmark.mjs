@@ -7,10 +7,11 @@
 // each page given, a bare text area takes the same keys: the floor that the browser's own
 // text box sets. Medians of interleaved runs, each in a new page.
 //
-// Usage: node bench/page_benchmark.mjs CHROMIUM PAGE.html [PAGE.html...] [--runs N]
-//          [--megabytes M] [--limit SECONDS]
+// Usage: node bench/page_benchmark.mjs CHROMIUM [round=N:]PAGE.html [[round=N:]PAGE.html...]
+//          [--runs N] [--megabytes M] [--limit SECONDS]
 // (playwright-core comes from tests/web: run `npm ci` there first.) Several pages are
-// timed in turn in each run, for example the page before a change and after it. A key
+// timed in turn in each run, for example the page before a change and after it; a page
+// given as round=N:PAGE.html is timed with its "Round to" field set to N figures. A key
 // that takes longer than the limit is given as more than it, and its page left.
 
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -58,7 +59,10 @@ const scratch = await mkdtemp(path.join(tmpdir(), "page-benchmark-"));
 const barePath = path.join(scratch, "bare.html");
 await writeFile(barePath, `<!DOCTYPE html><meta charset="utf-8"><title>A bare text area</title>
 <textarea id="numbers" rows="8" cols="40" spellcheck="false"></textarea>`);
-const pages = [...pagePaths.map((file) => ({ name: file, url: pathToFileURL(path.resolve(file)).href })),
+const pages = [...pagePaths.map((given) => {
+  const [, round, file] = given.match(/^(?:round=(\d+):)?(.*)$/);
+  return { name: given, url: pathToFileURL(path.resolve(file)).href, round };
+}),
                { name: "a bare text area", url: pathToFileURL(barePath).href, bare: true }];
 
 // Notes, in the page, how long the next key takes: from the key's time to a task after the
@@ -112,7 +116,7 @@ async function press(page, key, usable = false) {
 
 // Each page in a browser of its own: a page still busy with a key past the limit holds up
 // no other (pages of one browser may share a process, and with it the time it has).
-async function opened(url) {
+async function opened(url, round) {
   const browser = await launchBrowser(chromiumPath);
   const context = await browser.newContext();
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
@@ -120,6 +124,7 @@ async function opened(url) {
   await page.goto(url);
   // Wait for the counter to be ready: the page answers once it is.
   await page.waitForTimeout(300);
+  if (round !== undefined) await page.locator("#round-to").fill(round);
   await page.locator("#numbers").focus();
   return page;
 }
@@ -139,15 +144,15 @@ async function timeOpened(url) {
   return time;
 }
 
-async function timeFirstKey(url) {
-  const page = await opened(url);
+async function timeFirstKey(url, round) {
+  const page = await opened(url, round);
   const { answered } = await press(page, "7");
   await page.context().browser().close();
   return answered;
 }
 
-async function timeText(url, text) {
-  const page = await opened(url);
+async function timeText(url, text, round) {
+  const page = await opened(url, round);
   await page.evaluate((text) => navigator.clipboard.writeText(text), text);
   const times = {};
   const paste = await press(page, "Control+V", true);
@@ -172,11 +177,11 @@ const shown = (ms) => (ms === undefined ? "-" : ms === Infinity ? `>${limit}` : 
 const results = pages.map(() => ({ opened: [], firstKey: [], texts: Object.keys(texts).map(() => []) }));
 try {
   for (let run = 0; run < runs; ++run) {
-    for (const [at, { url, bare }] of pages.entries()) {
+    for (const [at, { url, bare, round }] of pages.entries()) {
       if (!bare) results[at].opened.push(await timeOpened(url));
-      results[at].firstKey.push(await timeFirstKey(url));
+      results[at].firstKey.push(await timeFirstKey(url, round));
       for (const [i, { text }] of Object.values(texts).entries()) {
-        results[at].texts[i].push(await timeText(url, text));
+        results[at].texts[i].push(await timeText(url, text, round));
       }
     }
   }

@@ -1,9 +1,10 @@
 // The page: hands what is typed to the counter, the JavaScript module (bindings/js) with
 // the engine built to WebAssembly, and shows its answers. No rule of the counting is here:
 // where each token lies, its count, which of its bytes are significant and why each counts
-// or not, and where a NUL byte ends the text, all come from the module. The page is made
-// with the module written in place of this import, one module script.
-import { Reason, explainAll, isSignificant } from "velmora";
+// or not, and where a NUL byte ends the text, all come from the module; so do a number's
+// own figures, its rounding, and how the rounding went. The page is made with the module
+// written in place of this import, one module script.
+import { Reason, countNumber, explainAll, explainRound, isSignificant, round, roundEach } from "velmora";
 
 (() => {
   // A token longer than this is shown in part (its count is always the whole token's).
@@ -37,6 +38,10 @@ import { Reason, explainAll, isSignificant } from "velmora";
   const why = document.getElementById("why");
   const whyHeading = document.getElementById("why-heading");
   const printed = document.getElementById("printed");
+  const roundField = document.getElementById("round-to");
+  const roundNote = document.getElementById("round-note");
+  const roundedHead = listHead.querySelector(".rounded-head");
+  const whyRound = document.getElementById("why-round");
   const decoder = new TextDecoder();
   const encoder = new TextEncoder();
   const grouped = new Intl.NumberFormat("en");
@@ -59,6 +64,10 @@ import { Reason, explainAll, isSignificant } from "velmora";
   let savedFile = null;
   // The last long paste, which the page put into the box itself and so takes out again.
   let pasted = null;
+  // The figures every answer is rounded to, or 0 for none; and the roundings worked out so
+  // far, only ever for the rows made (and for all answers when they are saved or copied).
+  let roundTo = 0;
+  let roundings = new Map();
 
   const total = () => (answers === null ? 0 : answers.counts.length);
   const figures = (count) => `${grouped.format(count)} significant figure${count === 1 ? "" : "s"}`;
@@ -87,7 +96,41 @@ import { Reason, explainAll, isSignificant } from "velmora";
     const cut = characters.length > namedCharacters || cutAt(start, end, 4 * namedCharacters) < end;
     return characters.slice(0, namedCharacters).join("") + (cut ? "…" : "");
   }
-  const answerWords = (i) => `${tokenName(i)}: ${figures(answers.counts[i])}`;
+  const tokenText = (i) => decoder.decode(answers.bytes.subarray(answers.starts[i], answers.ends[i]));
+  const roundedWords = () => `rounded to ${figures(roundTo).replace(" significant", "")}`;
+
+  // Answer `i` as a number: its own figures (-1 when it is not a number) and its rounding
+  // (null when it is not a number or its exponent is out of range), from the engine.
+  function roundingOf(i) {
+    let known = roundings.get(i);
+    if (known === undefined) {
+      const token = tokenText(i);
+      known = { own: -1, rounded: null, outOfRange: false };
+      try {
+        known.own = countNumber(token);
+        known.rounded = round(token, roundTo);
+      } catch (error) {
+        if (error.name === "RangeError") known.outOfRange = true;
+        else if (error.name !== "SyntaxError") throw error;
+      }
+      roundings.set(i, known);
+    }
+    return known;
+  }
+  // "7 as typed, 3 as a number" where a number's own figures are not the program's count.
+  function ownWords(i) {
+    const { own } = roundingOf(i);
+    return own >= 0 && own !== answers.counts[i] ? ` as typed, ${grouped.format(own)} as a number` : "";
+  }
+  function roundedText(i) {
+    const { rounded, outOfRange } = roundingOf(i);
+    return rounded ?? (outOfRange ? "exponent out of range" : "not a number");
+  }
+  function answerWords(i) {
+    const words = `${tokenName(i)}: ${figures(answers.counts[i])}`;
+    if (roundTo === 0) return words;
+    return `${words}${ownWords(i)}; ${roundedWords()}: ${roundedText(i)}`;
+  }
 
   // The token's text up to `bytes` of it, its significant characters in <mark>: a character
   // is significant when its bytes are (all of a character's bytes are, or none: only '0'
@@ -137,7 +180,22 @@ import { Reason, explainAll, isSignificant } from "velmora";
     const count = document.createElement("span");
     count.className = "count";
     count.textContent = String(answers.counts[i]);
-    return count;
+    if (roundTo === 0) return count;
+    // With rounding, a number's own figures beside the count where they differ.
+    const both = document.createElement("span");
+    both.className = "figures";
+    const own = document.createElement("span");
+    own.className = "own";
+    own.textContent = ownWords(i);
+    both.append(count, own);
+    return both;
+  }
+
+  function roundedElement(i) {
+    const rounded = document.createElement("span");
+    rounded.className = roundingOf(i).rounded === null ? "rounded no-rounding" : "rounded";
+    rounded.textContent = roundedText(i);
+    return rounded;
   }
 
   // --- the list: only the rows in sight (and a few beyond) are made
@@ -155,6 +213,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
     row.setAttribute("aria-setsize", String(total()));
     row.setAttribute("aria-selected", String(i === chosen));
     row.append(markedToken(i, rowBytes, false), countElement(i));
+    if (roundTo > 0) row.append(roundedElement(i));
     return row;
   }
 
@@ -292,6 +351,87 @@ import { Reason, explainAll, isSignificant } from "velmora";
     }
   }
 
+  // How the chosen answer is rounded, step by step, from the engine's account of it.
+  const placeNames = { [-1]: "tenths", [-2]: "hundredths", [-3]: "thousandths" };
+  const placeName = (place) => placeNames[place] ?? `10^${place}`;
+  const plural = (count, what) => `${grouped.format(count)} ${what}${count === 1 ? "" : "s"}`;
+
+  function roundingSteps(token, own, how) {
+    const asked = plural(roundTo, "figure");
+    const steps = [];
+    if (how.form === "zero") return ["A zero has no figures to keep: it is written as it was."];
+    if (how.outcome === "allKept") {
+      steps.push(`It has ${plural(own, "figure")}, all of them kept` +
+                 (how.added > 0 ? `, and ${plural(how.added, "zero")} added to make ${asked}.` : "."));
+    } else {
+      steps.push(`The ${asked} kept start at its first digit that is not a zero: ` +
+                 `${token.slice(how.first, how.decider)}.`);
+      const decider = `The next digit, ${token[how.decider]}, decides: `;
+      steps.push(decider + {
+        down: "with the digits after it, it is less than half of the last figure kept, so the " +
+              "figures kept stay as they are.",
+        up: "with the digits after it, it is more than half of the last figure kept, so that " +
+            "figure goes up by one.",
+        tieUp: "with the digits after it, it is exactly half: a tie, which goes away from zero, " +
+               "so the last figure kept goes up by one.",
+        tieDown: "with the digits after it, it is exactly half: a tie, which goes to the even " +
+                 "digit, and the last figure kept is even, so it stays.",
+        newDigit: "with the digits after it, it is half or more of the last figure kept, so that " +
+                  "figure goes up by one.",
+      }[how.outcome]);
+      if (how.outcome === "newDigit") {
+        steps.push(`Every figure kept is a 9: the carry goes through ${plural(how.carried, "nine")}, ` +
+                   "each now a 0, into a new first digit, 1, and the figures end a place higher.");
+      } else if (how.carried > 0) {
+        steps.push(`The carry goes back through ${plural(how.carried, "nine")}, each now a 0.`);
+      }
+    }
+    steps.push({
+      fraction: `Written down to the ${placeName(how.place)}, after a point: there every figure ` +
+                "counts, trailing zeros too.",
+      whole: "Written as a whole number: its last figure is at the ones, and is not a zero.",
+      point: `Written with a point after it, ${how.rounded}: its last figure is a zero at the ` +
+             "ones, which a whole number does not count; the point makes it count.",
+      zeros: `Written with ${plural(how.place, "zero")} after its figures, to hold their places: ` +
+             `a whole number's trailing zeros do not count, so it still has ${asked}.`,
+      exponent: `Written in scientific form, ${how.rounded}: its last figure is a zero above the ` +
+                "ones. Written out, a whole number's trailing zeros would not count, and with a " +
+                "point every zero would: only an exponent shows exactly these figures.",
+      scientific: "Written in scientific form, as it was given with an exponent: one digit " +
+                  "before the point, then the rest, then the exponent.",
+    }[how.form]);
+    return steps;
+  }
+
+  function explainRounding() {
+    whyRound.hidden = roundTo === 0 || chosen < 0;
+    if (whyRound.hidden) return;
+    const heading = whyRound.querySelector("h4");
+    const { own, rounded, outOfRange } = roundingOf(chosen);
+    const token = tokenText(chosen);
+    const items = [];
+    if (rounded === null) {
+      heading.textContent = `${tokenName(chosen)} is not rounded`;
+      items.push(outOfRange
+        ? "Its exponent, rounded, would be past the largest the engine holds (18 digits)."
+        : "It is not a number: a number is an optional sign, digits with an optional point, " +
+          "then an optional exponent (e or E, an optional sign, digits).");
+    } else {
+      heading.textContent = `${tokenName(chosen)} ${roundedWords()}: ${rounded}`;
+      if (own !== answers.counts[chosen]) {
+        items.push(`As typed, it has ${figures(answers.counts[chosen])}; as a number, ` +
+                   `${plural(own, "figure")}: those of its digits before any exponent, without ` +
+                   "its sign, which rounding keeps.");
+      }
+      items.push(...roundingSteps(token, own, explainRound(token, roundTo)));
+    }
+    whyRound.querySelector(".why-steps").replaceChildren(...items.map((text) => {
+      const item = document.createElement("li");
+      item.textContent = text;
+      return item;
+    }));
+  }
+
   // With `reveal` (an answer chosen in the list), the page scrolls to bring its explanation
   // into view, as on a phone it lies below the list; an answer chosen by the cursor in the
   // box leaves the page where it is, and the box with it.
@@ -305,6 +445,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
     }
     showRows();
     explain();
+    explainRounding();
     if (reveal && chosen >= 0) why.scrollIntoView({ block: "nearest" });
   }
 
@@ -367,6 +508,7 @@ import { Reason, explainAll, isSignificant } from "velmora";
     answeredText = text;
     const bytes = encoder.encode(text);
     answers = { bytes, ...explainAll(bytes) };
+    roundings = new Map();
     done.textContent = "";
     const some = total() > 0;
     list.hidden = !some;
@@ -494,12 +636,36 @@ import { Reason, explainAll, isSignificant } from "velmora";
 
   // --- results out: saved, copied, printed
 
-  // Each number with its count, tab-separated, under a header line.
+  // The rounding of every answer from `from` on, a column at a time from the engine: an
+  // empty cell where one is not a number, or its exponent out of range.
+  function roundedColumn(tokens) {
+    try {
+      return roundEach(tokens, roundTo).map((rounded) => rounded ?? "");
+    } catch {
+      return tokens.map((token) => {
+        try {
+          return round(token, roundTo);
+        } catch {
+          return "";
+        }
+      });
+    }
+  }
+
+  // Each number with its count, and with rounding its rounded text, tab-separated, under a
+  // header line that names the columns.
   function resultsText() {
-    const lines = ["number\tsignificant figures\n"];
-    for (let i = 0; i < total(); ++i) {
-      const token = decoder.decode(answers.bytes.subarray(answers.starts[i], answers.ends[i]));
-      lines.push(`${token}\t${answers.counts[i]}\n`);
+    const lines = [roundTo === 0 ? "number\tsignificant figures\n"
+                                 : `number\tsignificant figures\t${roundedWords()}\n`];
+    const column = 10_000;
+    for (let from = 0; from < total(); from += column) {
+      const tokens = [];
+      for (let i = from; i < Math.min(total(), from + column); ++i) tokens.push(tokenText(i));
+      const rounded = roundTo === 0 ? null : roundedColumn(tokens);
+      tokens.forEach((token, i) => {
+        lines.push(rounded === null ? `${token}\t${answers.counts[from + i]}\n`
+                                    : `${token}\t${answers.counts[from + i]}\t${rounded[i]}\n`);
+      });
     }
     return lines.join("");
   }
@@ -549,6 +715,36 @@ import { Reason, explainAll, isSignificant } from "velmora";
   });
   addEventListener("afterprint", () => printed.replaceChildren());
 
+  // --- rounding: every answer to the figures asked for, as they are typed
+
+  function takeRoundTo() {
+    const text = roundField.value.trim();
+    const asked = Number(text);
+    let note = "";
+    if (roundField.validity.badInput || (text !== "" && (!Number.isSafeInteger(asked) || asked < 1))) {
+      note = "Round to takes a whole number of figures, 1 or more: nothing is rounded.";
+    }
+    const wanted = note === "" && text !== "" ? asked : 0;
+    if (wanted !== roundTo) {
+      roundTo = wanted;
+      roundings = new Map();
+      list.parentElement.classList.toggle("rounding", roundTo > 0);
+      roundedHead.hidden = roundTo === 0;
+      roundedHead.textContent = roundTo === 0 ? "" : `R${roundedWords().slice(1)}`;
+      if (answers !== null) {
+        showRows();
+        explainRounding();
+        if (chosen >= 0) list.setAttribute("aria-activedescendant", `answer-${chosen}`);
+      }
+      if (note === "") {
+        note = roundTo === 0 ? "No rounding." : `Every answer is ${roundedWords()}.`;
+      }
+    }
+    roundNote.textContent = note;
+  }
+  roundField.addEventListener("input", takeRoundTo);
+
   // Whatever was typed before the page was ready.
+  takeRoundTo();
   answerSoon();
 })();

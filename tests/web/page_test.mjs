@@ -458,11 +458,11 @@ const groups = {
     assert.ok((await place("#why")).bottom < (await place(".rules")).top, "the rules after the answers");
 
     const order = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 4; ++i) {
       await page.keyboard.press("Tab");
       order.push(await page.evaluate(() => document.activeElement.id));
     }
-    assert.deepEqual(order, ["save", "copy", "answers"]);
+    assert.deepEqual(order, ["round-to", "save", "copy", "answers"]);
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await savedText(page, () => page.keyboard.press("Enter")),
@@ -478,7 +478,7 @@ const groups = {
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320),
                 `${colorScheme}: as narrow as the screen`);
       assert.deepEqual(await page.evaluate(lowContrasts), [], `${colorScheme}: contrast`);
-      for (const control of ["numbers", "save", "answers", "why-heading"]) {
+      for (const control of ["numbers", "round-to", "save", "answers", "why-heading"]) {
         await page.locator(`#${control}`).focus();
         assert.deepEqual(await page.evaluate(lowContrasts), [],
                          `${colorScheme}: ${control} in focus`);
@@ -537,6 +537,100 @@ const groups = {
     await page.evaluate(() => scrollTo(0, 0));
     await page.keyboard.press("ArrowDown");
     await settles(page, () => inView("#why-heading"), true, "ArrowDown in the list");
+  },
+
+  // "Round to" rounds every answer as the typing goes, each beside its count and a number's
+  // own figures where they are not the count; a chosen answer's rounding is explained step
+  // by step; Save and Copy carry the rounded column under a header that names it. The
+  // field is reached by the keyboard from the box, labelled, and its changes announced.
+  async round(page) {
+    const box = page.locator("#numbers");
+    const field = page.locator("#round-to");
+    await box.focus();
+    await page.keyboard.type("1204 9.99 +1.20E-3 0.0995 2.5 n/a");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "round-to");
+    assert.equal(await page.evaluate(() => document.getElementById("round-to").labels[0].textContent),
+                 "Round to");
+    const rounded = (p) => p.$$eval(".row", (rows) => rows
+      .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+      .map((row) => [row.querySelector(".count").textContent, row.querySelector(".own")?.textContent ?? null,
+                     row.querySelector(".rounded")?.textContent ?? null]));
+    assert.deepEqual(await rounded(page), [["4", null, null], ["3", null, null], ["7", null, null],
+                                           ["3", null, null], ["2", null, null], ["3", null, null]]);
+    await page.keyboard.type("2");
+    await settles(page, rounded, [
+      ["4", "", "1200"], ["3", "", "10."], ["7", " as typed, 3 as a number", "+1.2E-3"],
+      ["3", "", "0.10"], ["2", "", "2.5"], ["3", "", "not a number"]], "rounded to 2");
+    await settles(page, (p) => p.locator("#round-note").textContent(),
+                  "Every answer is rounded to 2 figures.", "announced");
+    assert.equal(await page.locator(".list-head .rounded-head").textContent(), "Rounded to 2 figures");
+    assert.equal(await page.locator("#answer-2").getAttribute("aria-label"),
+                 "+1.20E-3: 7 significant figures as typed, 3 as a number; rounded to 2 figures: +1.2E-3");
+    assert.deepEqual(await page.evaluate(lowContrasts), []);
+
+    // Typed into the box again: the new answer is rounded too.
+    await box.focus();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" 999");
+    await settles(page, (p) => rounded(p).then((rows) => rows[6]), ["3", "", "1.0e3"], "typed after");
+
+    // Each rounding explained, in the engine's account of it.
+    const steps = (p) => p.$$eval("#why-round li", (items) => items.map((item) => item.textContent));
+    const heading = (p) => p.locator("#why-round h4").textContent();
+    await page.locator("#answer-1").click();
+    assert.equal(await heading(page), "9.99 rounded to 2 figures: 10.");
+    assert.deepEqual(await steps(page), [
+      "The 2 figures kept start at its first digit that is not a zero: 9.9.",
+      "The next digit, 9, decides: with the digits after it, it is half or more of the last " +
+      "figure kept, so that figure goes up by one.",
+      "Every figure kept is a 9: the carry goes through 2 nines, each now a 0, into a new first " +
+      "digit, 1, and the figures end a place higher.",
+      "Written with a point after it, 10.: its last figure is a zero at the ones, which a whole " +
+      "number does not count; the point makes it count."]);
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await heading(page), "1204 rounded to 2 figures: 1200");
+    assert.match((await steps(page))[1], /^The next digit, 0, decides: .* less than half/);
+    assert.match((await steps(page))[2], /^Written with 2 zeros after its figures/);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    assert.match((await steps(page))[0], /^As typed, it has 7 significant figures; as a number, 3 figures/);
+    assert.match((await steps(page)).at(-1), /^Written in scientific form, as it was given/);
+    await page.keyboard.press("End");
+    await field.fill("3");
+    await settles(page, heading, "999 rounded to 3 figures: 999", "all kept");
+    await page.locator("#answer-0").click();
+    await settles(page, heading, "1204 rounded to 3 figures: 1.20e3", "exponent");
+    assert.match((await steps(page)).at(-1), /^Written in scientific form, 1\.20e3: its last figure is a zero above the ones/);
+    await page.locator("#answer-4").click();
+    assert.deepEqual(await steps(page), ["It has 2 figures, all of them kept, and 1 zero added to make 3 figures.",
+      "Written down to the hundredths, after a point: there every figure counts, trailing zeros too."]);
+    await page.locator("#answer-5").click();
+    assert.equal(await heading(page), "n/a is not rounded");
+
+    // Saved and copied with the rounded column, named.
+    const results = "number\tsignificant figures\trounded to 3 figures\n1204\t4\t1.20e3\n9.99\t3\t9.99\n" +
+      "+1.20E-3\t7\t+1.20E-3\n0.0995\t3\t0.0995\n2.5\t2\t2.50\nn/a\t3\t\n999\t3\t999\n";
+    assert.equal(await savedText(page), results);
+    assert.equal(await copiedText(page, 7), results);
+
+    // Not a number of figures: nothing is rounded, and the field says why; empty: no rounding.
+    await field.fill("0");
+    await settles(page, (p) => p.locator("#round-note").textContent(),
+                  "Round to takes a whole number of figures, 1 or more: nothing is rounded.", "refused");
+    assert.equal(await page.locator(".row .rounded").count(), 0);
+    assert.ok(await page.locator("#why-round").isHidden());
+    await field.fill("");
+    await settles(page, (p) => p.locator("#round-note").textContent(), "", "cleared");
+    assert.equal(await page.locator(".row .rounded").count(), 0);
+    assert.equal(await savedText(page), resultsOf([["1204", 4], ["9.99", 3], ["+1.20E-3", 7], ["0.0995", 3],
+                                                   ["2.5", 2], ["n/a", 3], ["999", 3]]));
+    // Narrow, the rows still fit the screen.
+    await field.fill("2");
+    await page.setViewportSize({ width: 360, height: 740 });
+    const overflow = await page.locator("#answers").evaluate((list) => list.scrollWidth - list.clientWidth);
+    assert.equal(overflow, 0);
+    assert.deepEqual(await page.evaluate(lowContrasts), []);
   },
 
   // On paper: every answer, not only the rows in sight, with its count and its significant
