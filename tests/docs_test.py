@@ -2,10 +2,13 @@
 """The documents against what they describe: every one that states the counting rule says it
 in the same words; README's examples are the program's own answers, its commands do what
 it says, and it names the version as each ecosystem spells it; the packaging documents
-name every workflow that makes a package.
+name every workflow that makes a package; and every one that tells of rounding states its
+rules in the same words, its examples the library's roundings.
 
-Usage: docs_test.py PROGRAM [unittest arguments...]
+Usage: docs_test.py PROGRAM LIBRARY [unittest arguments...]
+(LIBRARY: the shared C library, libvelmora.so, which rounds the documents' examples)
 """
+import ctypes
 import html
 import json
 import os
@@ -19,6 +22,7 @@ import release
 
 SOURCE = release.SOURCE
 PROGRAM = ""
+LIBRARY = ""
 
 # The rule, as every document says it.
 RULE = ("A number is counted on its bytes exactly as typed: leading zeros, those before its "
@@ -26,6 +30,23 @@ RULE = ("A number is counted on its bytes exactly as typed: leading zeros, those
         "leading; a whole number's trailing zeros do not count, while with a point every zero "
         "after the first figure does; the first point never counts; every other byte counts, "
         "digit or not")
+
+
+# The rules of numbers and their rounding, as every document that tells of rounding says
+# them (the C header's, and each document's examples, around them).
+ROUNDING = [
+    "A number is an optional sign (+ or -), then digits with an optional point (12, 12., "
+    "12.5, .5), then an optional exponent (e or E, an optional sign, digits). Any other text "
+    "is not a number: no spaces, commas, inf, nan, hexadecimal, non-ASCII digits, or a "
+    "second point.",
+    "A number's figures are its mantissa's (the part before any exponent), without its "
+    "sign, counted by the rules above",
+    "the value is rounded exactly, at the Nth figure counted from its first non-zero digit; "
+    "a tie goes away from zero (as schools teach), or to the even digit",
+    "Any number of figures may be asked for; past the number's own, zeros are added.",
+    "The result is written so that its own figures are exactly N, in the notation it was "
+    "given",
+]
 
 
 def read(path):
@@ -52,7 +73,7 @@ def roff(path):
             continue
         lines.append(line)
     text = " ".join(lines).replace("\\-", "-").replace("\\(dq", '"').replace("\\(aq", "'")
-    return words(re.sub(r"\s+([,.;)])", r"\1", text.replace("( ", "(")))
+    return words(re.sub(r"\s+([,.;)])(?=\s|$)", r"\1", text.replace("( ", "(")))
 
 
 def c_comment(path):
@@ -71,6 +92,13 @@ def debian_description():
     return words(" ".join(re.findall(r'"([^"]*)"', block)))
 
 
+def c_comments(path):
+    """Every comment of a C header, one after another."""
+    comments = re.findall(r"/\*(.*?)\*/", read(path), re.DOTALL)
+    return words(" ".join(re.sub(r"(?m)^\s*\* ?", "", comment) for comment in comments)
+                 ).replace('"', "")
+
+
 DOCUMENTS = {
     "README.md": lambda: markdown("README.md"),
     "bindings/python/README.md": lambda: markdown("bindings/python/README.md"),
@@ -80,6 +108,17 @@ DOCUMENTS = {
     "the page": lambda: page("web/index.html"),
     "the Windows README": lambda: words(read("packaging/README-Windows.txt")),
     "the Debian description": debian_description,
+}
+
+
+ROUNDING_DOCUMENTS = {
+    "README.md": lambda: markdown("README.md"),
+    "bindings/python/README.md": lambda: markdown("bindings/python/README.md"),
+    "bindings/js/README.md": lambda: markdown("bindings/js/README.md"),
+    "the manual page": lambda: roff("packaging/Velmora.1.in"),
+    "velmora.h": lambda: c_comments("engine/include/velmora/velmora.h"),
+    "the page": lambda: page("web/index.html"),
+    "docs/design.md": lambda: markdown("docs/design.md"),
 }
 
 
@@ -116,6 +155,38 @@ class TheRule(unittest.TestCase):
         self.assertEqual(counts, [count for _, count in numbers])
 
 
+class TheRulesOfRounding(unittest.TestCase):
+    def test_every_document_that_rounds_states_them_in_the_same_words(self):
+        for name, text in ROUNDING_DOCUMENTS.items():
+            for sentence in ROUNDING:
+                with self.subTest(name, sentence=sentence[:40]):
+                    self.assertIn(sentence, text())
+
+    def test_the_examples_beside_them_are_the_librarys_roundings(self):
+        # "X to N is Y" and "X to N Y" after it, in each document's words, rounded by the
+        # C library as built for the program's tests.
+        library = ctypes.CDLL(LIBRARY)
+        library.velmora_round.restype = ctypes.c_int64
+        library.velmora_round.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int64,
+                                          ctypes.c_uint, ctypes.c_char_p, ctypes.c_size_t]
+        example = re.compile(r"([-+]?[0-9.][0-9.eE+-]*) to (\d+) (?:is )?"
+                             r"([-+]?[0-9.][0-9.eE+-]*[0-9.])")
+        for name, text in ROUNDING_DOCUMENTS.items():
+            text = text()
+            examples = list(example.finditer(text))
+            with self.subTest(name):
+                self.assertGreaterEqual(len(examples), 4)
+            for found in examples:
+                number, figures, rounded = found.groups()
+                # Ties to the even digit where the words before say so.
+                even = "even digit" in text[max(0, found.start() - 40):found.start()]
+                room = ctypes.create_string_buffer(64)
+                length = library.velmora_round(number.encode(), len(number), int(figures),
+                                               1 if even else 0, room, 64)
+                self.assertEqual(room.raw[:max(length, 0)].decode(), rounded,
+                                 f"{name}: {number} to {figures}")
+
+
 class Readme(unittest.TestCase):
     readme = read("README.md") if os.path.isdir(SOURCE) else ""
 
@@ -142,7 +213,8 @@ class Readme(unittest.TestCase):
                 self.assertEqual(file.read(), "1\n3\n2\n4\n2\n")
 
     def test_the_example_it_quotes_is_the_example(self):
-        quoted = code_blocks(self.readme, "c")[1]
+        quoted = next(block for block in code_blocks(self.readme, "c")
+                      if "velmora_stream_create" in block)
         self.assertIn(quoted, read("examples/count_tokens.c"))
 
     def test_it_names_the_version_as_each_ecosystem_spells_it(self):
@@ -181,11 +253,12 @@ class Packaging(unittest.TestCase):
 
 
 def main():
-    global PROGRAM
-    if len(sys.argv) < 2:
+    global PROGRAM, LIBRARY
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
     PROGRAM = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    LIBRARY = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
 
 
 if __name__ == "__main__":
