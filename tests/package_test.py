@@ -286,8 +286,8 @@ class LibraryPackages(unittest.TestCase):
     def test_contents(self):
         libraries = self.libraries
         expected = {
-            self.runtime: {f"{libraries}/libvelmora.so.1.1.0",
-                           f"{libraries}/libvelmora.so.1 -> libvelmora.so.1.1.0",
+            self.runtime: {f"{libraries}/libvelmora.so.1.2.0",
+                           f"{libraries}/libvelmora.so.1 -> libvelmora.so.1.2.0",
                            *(f"/usr/share/doc/{self.package}/{name}" for name in
                              ["copyright", "changelog.gz", "changelog.Debian.gz"])},
             self.development: {
@@ -309,7 +309,7 @@ class LibraryPackages(unittest.TestCase):
 
     def test_library_exports_what_its_control_files_say(self):
         root = self.unpacked()
-        library = f"{root}{self.libraries}/libvelmora.so.1.1.0"
+        library = f"{root}{self.libraries}/libvelmora.so.1.2.0"
         dynamic = subprocess.run(["readelf", "-d", "-W", library], capture_output=True,
                                  text=True, check=True).stdout
         soname = re.search(r"\(SONAME\)\s+Library soname: \[(.+)\]", dynamic).group(1)
@@ -402,7 +402,7 @@ class Tarball(unittest.TestCase):
         self.assertNotIn("share/doc/velmora/changelog.Debian.gz", names)
         # The C library, and what building against it takes.
         libraries = f"lib/{multiarch()}"
-        self.assertLessEqual({"include/velmora/velmora.h", f"{libraries}/libvelmora.so.1.1.0",
+        self.assertLessEqual({"include/velmora/velmora.h", f"{libraries}/libvelmora.so.1.2.0",
                               f"{libraries}/libvelmora.so.1", f"{libraries}/libvelmora.so",
                               f"{libraries}/libvelmora.a", f"{libraries}/pkgconfig/velmora.pc",
                               f"{libraries}/cmake/Velmora/VelmoraConfig.cmake"}, names)

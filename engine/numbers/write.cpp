@@ -50,18 +50,30 @@ void PutDigits(const Rounded& value, std::uint64_t from, std::uint64_t to, TextO
   if (start < end) out.PutZeros(end - start);
 }
 
+// The letter ('e' where none is given) and the exponent in decimal.
+void PutExponent(char letter, std::int64_t exponent, TextOut& out) {
+  out.Put(letter != 0 ? letter : 'e');
+  char text[24];
+  out.Put(std::string_view(
+      text,
+      static_cast<std::size_t>(std::to_chars(text, text + sizeof text, exponent).ptr - text)));
+}
+
 }  // namespace
 
 NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, TextOut& out) {
   const std::uint64_t figures = value.Size();
   const std::int64_t last = value.lastPlace;
   if (figures == 0) {
+    if (last > kLargestExponent) return NumberError::kOutOfRange;
     out.form = WrittenForm::kZero;
     if (sign != 0) out.Put(sign);
     out.Put('0');
     if (last < 0) {
       out.Put('.');
       out.PutZeros(static_cast<std::uint64_t>(-last));
+    } else if (last > 0) {
+      PutExponent(exponentLetter, last, out);
     }
     return NumberError::kNone;
   }
@@ -102,11 +114,7 @@ NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, Te
     out.Put('.');
     PutDigits(value, 1, figures, out);
   }
-  out.Put(exponentLetter != 0 ? exponentLetter : 'e');
-  char text[24];
-  out.Put(std::string_view(
-      text,
-      static_cast<std::size_t>(std::to_chars(text, text + sizeof text, exponent).ptr - text)));
+  PutExponent(exponentLetter, exponent, out);
   return NumberError::kNone;
 }
 

@@ -124,9 +124,9 @@ struct TextOut {
 /// Writes `value` after `sign` (0 for none) so that its own figures are its digits: with
 /// `exponentLetter` ('e' or 'E') in scientific form, without an exponent when that is 0, as
 /// a number without one is written (`0.0046`, `2.50`, `10.`, `1200`, and `1.20e3` where a
-/// last figure of zero lies above the ones). A zero is written without an exponent, to its
-/// place (`0`, `0.00`). kOutOfRange, and nothing written, where the exponent would be past
-/// kLargestExponent.
+/// last figure of zero lies above the ones). A zero is written to its place: at the ones or
+/// below without an exponent (`0`, `0.00`), above them with one (`0e2`). kOutOfRange, and
+/// nothing written, where the exponent would be past kLargestExponent.
 NumberError WriteNumber(const Rounded& value, char sign, char exponentLetter, TextOut& out);
 
 /// Rounds the number `text` to `figures` figures and writes it as WriteNumber does, in the

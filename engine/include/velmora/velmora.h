@@ -180,7 +180,8 @@ enum velmora_number_error {
                                 to 1 figure) */
 };
 
-/* Flags for `velmora_round` and `velmora_round_each`; other bits are reserved, 0. */
+/* Flags for `velmora_round`, `velmora_round_each`, `velmora_calculate` and
+ * `velmora_steps_create`; other bits are reserved, 0. */
 #define VELMORA_TIES_TO_EVEN 1u /* a tie goes to the even digit ("2.5" to 1 is "2") */
 
 /* The figures of the number in `number`'s `length` bytes (the whole of them, no NUL
@@ -277,6 +278,202 @@ enum velmora_form {
  * null. */
 VELMORA_API int64_t velmora_explain_round(const char* number, size_t length, int64_t figures,
                                           unsigned flags, velmora_rounding* rounding);
+
+/* --- calculating with significant figures: + - * /, exact, every step explained
+ *
+ * An expression is numbers (as above, without a sign of their own), the operators "+",
+ * "-", "*", "/" (and "×", "·", "÷", "−" in UTF-8, as a person types them), parentheses, a
+ * leading "-" or "+" before a number or a parenthesis (one: "2 * -3" and "-(-3)", not
+ * "--3"), and spaces anywhere between (space, tab, line feed, vertical tab, form feed,
+ * carriage return). The usual order: "*" and "/" before "+" and "-", each from the left.
+ *
+ * Every number is a measurement, good to its own figures: "2" has one figure, "2.00"
+ * three (no number is taken as exact); its place is that of its last figure ("1200" is
+ * good to the hundreds, "1200." to the ones). A zero is good to the place it is written
+ * to: "0.00" to the hundredths.
+ *
+ * × and ÷: the result has as many figures as the operand with the fewest. + and −: the
+ * result is good to the place of the operand whose last figure lies furthest left (the
+ * fewest decimal places).
+ *
+ * Nothing is rounded until the end. Each result is kept exactly (a quotient as a fraction,
+ * so that its rounding is decided exactly); its figures or its place, as its operation
+ * says, pass on to the next step: a sum's or difference's figures are counted on its exact
+ * value from its first digit that is not a zero down to its place ("12.11 + 0.3" = 12.41,
+ * good to the tenths, has 3), a product's or quotient's place is that of its last figure
+ * on its exact value ("2.5 * 3.42" = 8.55, 2 figures, is good to the tenths). A product or
+ * quotient with a factor of no figures (a zero, or a sum or difference that leaves nothing
+ * at its place) is 0, good to the ones; dividing by one is division by zero. The final
+ * value is rounded once: to its figures if the last operation was × or ÷ (a lone number
+ * keeps its own), at its place if it was + or −; a tie away from zero, or to the even
+ * digit with VELMORA_TIES_TO_EVEN.
+ *
+ * The answer is written as velmora_round writes a number without an exponent ("8.6",
+ * "31.1", "2.0", "25", "1200", "10.", "1.20e3"), or in scientific form ("8.0e3") when any
+ * number in the expression has an exponent, with the letter of the first ("e" or "E"); a
+ * negative answer after "-", a zero without a sign. A zero is written to its place: at the
+ * ones or below without an exponent ("1.50 - 1.50" is "0.00", "0.98 - 1.0" is "0.0", a
+ * product with a zero factor "0"), above them with one ("1200 - 1200" is "0e2").
+ *
+ *   "2.5 * 3.42" is "8.6"            "12.11 + 18.0 + 1.013" is "31.1"
+ *   "1.0 + 0.98" is "2.0"            "(12.11 + 0.3) * 2.0" is "25"
+ *   "2 * 3.45" is "7"                "100 / 3" is "30"
+ *   "100. / 3.0" is "33"             "1200 + 34.5" is "1200"
+ *   "4.0e3 * 2.00" is "8.0e3"        "−2.5 × 3.42" is "-8.6"
+ *   "0.125 * 1.0" is "0.13" ("0.12" with VELMORA_TIES_TO_EVEN)
+ *   "2.5 * 1" is "3" ("2" with VELMORA_TIES_TO_EVEN)
+ *
+ * Limits, each with its error: a number in an operation, the numerator or denominator of
+ * a step's exact value, and the digits of a quotient that the answer needs, each at most
+ * VELMORA_LARGEST_EXACT digits ("1e999999999 + 1" would need a billion: too large, and so
+ * is a product of two numbers of 10 MB); the exact values of all the steps together at
+ * most VELMORA_EXACT_IN_ALL digits, which keeps any expression's work to a second or two;
+ * parentheses nested at most VELMORA_DEEPEST deep; exponents within
+ * +-VELMORA_LARGEST_EXPONENT, as typed, as each step's value has them, and as the answer is
+ * written. A lone number ("(-2.50)") is not calculated with and may be of any length.
+ * Expressions may be of any length and have any number of operations; the steps of at
+ * most VELMORA_MOST_STEPS are recorded. Values are kept as numerators and denominators
+ * times a power of ten, so that no exponent is ever written out as zeros.
+ */
+
+/* The most digits of a number in an operation, of the numerator or denominator of a
+ * step's exact value, and of the digits of a quotient that an answer needs. */
+#define VELMORA_LARGEST_EXACT 100000
+/* The most digits of the exact values of all of a calculation's steps together. */
+#define VELMORA_EXACT_IN_ALL INT64_C(1000000000)
+/* The deepest parentheses may be nested. */
+#define VELMORA_DEEPEST 10000
+/* The most steps velmora_steps_create records. */
+#define VELMORA_MOST_STEPS 100000
+
+/* What the functions on expressions give for what they cannot answer, besides
+ * VELMORA_OUT_OF_RANGE: always negative. Each comes with the place of its fault, a byte
+ * offset in the expression. */
+enum velmora_calculation_error {
+  VELMORA_MALFORMED = -4,        /* not an expression: the fault is the first byte that
+                                    cannot be part of one where it lies ("2 + * 3": the
+                                    "*"), or the length where the expression ends too soon
+                                    ("(2 + 3", "2 +") */
+  VELMORA_DIVISION_BY_ZERO = -5, /* by a zero, or by what has no figures
+                                    ("1 / (1.0 - 0.98)"): the fault is the operator */
+  VELMORA_TOO_LARGE = -6,        /* past VELMORA_LARGEST_EXACT or VELMORA_EXACT_IN_ALL, or
+                                    steps past VELMORA_MOST_STEPS: the fault is the number
+                                    or the operator */
+  VELMORA_TOO_DEEP = -7          /* parentheses nested past VELMORA_DEEPEST: the fault is
+                                    the first parenthesis past it */
+};
+/* VELMORA_OUT_OF_RANGE (above) for an exponent past +-VELMORA_LARGEST_EXPONENT: the fault
+ * is the number as typed, or the operator of the step whose value (or the answer) it is. */
+
+/* Calculates the expression in `expression`'s `length` bytes (no NUL needed), rounding
+ * the answer's ties away from zero or, with VELMORA_TIES_TO_EVEN in `flags`, to even, and
+ * writes the answer to `answer`, at most `capacity` bytes of it (no NUL after it), and
+ * returns its length: a caller may ask with `capacity` 0 first, and an answer longer than
+ * the capacity is cut there. On an error returns it (a negative value: above) and writes
+ * nothing. Where `fault` is not null, it is set to the byte offset of the error's fault,
+ * or to `length` when there is none. The errors are found in the expression's order: the
+ * first thing wrong in its text, before any arithmetic; then what a step runs into, step
+ * by step.
+ *
+ *   char answer[32];
+ *   size_t fault;
+ *   velmora_calculate("2.5 * 3.42", 10, 0, answer, sizeof answer, &fault);   (3: "8.6")
+ *   velmora_calculate("2.5 * 1", 7, VELMORA_TIES_TO_EVEN, answer, 32, NULL); (1: "2")
+ *   velmora_calculate("2 + * 3", 7, 0, answer, 32, &fault);    (VELMORA_MALFORMED, fault 4)
+ *   velmora_calculate("1 / 0.0", 7, 0, answer, 32, &fault);    (VELMORA_DIVISION_BY_ZERO, 2)
+ */
+VELMORA_API int64_t velmora_calculate(const char* expression, size_t length, unsigned flags,
+                                      char* answer, size_t capacity, size_t* fault);
+
+/* --- a calculation's steps
+ *
+ * Each operation is a step, in the order they are taken (the usual order): its operands,
+ * its exact result, what it keeps and which operand decided that, and its result rounded
+ * as it keeps; enough to say it in words, with no rule stated again:
+ *
+ *   "2.5 × 3.42 = 8.55: a product keeps the fewest figures, 2 (2.5) → 8.6"
+ *    left.text, symbol, right.text, exact; operation; figures; decided_by; rounded
+ *
+ * A sign is no step: it goes with its operand. Texts are UTF-8, in one text that the steps
+ * name by byte offsets (velmora_place): each operand's value (a number as typed, after "-"
+ * where a sign makes it negative, or an earlier step's exact result), each step's exact
+ * result and its rounded result. An exact result shows its digits down to its last that is
+ * not a zero, but no further than 6 places below the place the step keeps and no more than
+ * 100 figures (at least its first), then "…" where more follow ("100 / 3" = "33.33333…",
+ * "2.5 * 3.42" = "8.55"); a rounded result is written as the answer would be, but where it
+ * keeps more than 100 figures, as its exact value's first 100 then "…". Both are written
+ * without an exponent where the answer would be and the digits lie within 100 places of
+ * the point (and, for a text cut by "…", reach the ones), else in scientific form
+ * ("1.234567…e20"). Places are powers of ten: -1 the tenths, 2 the hundreds. */
+
+/* What a step does (velmora_step's `operation`). */
+enum velmora_operation {
+  VELMORA_ADD = 1,      /* a sum: keeps the place furthest left */
+  VELMORA_SUBTRACT = 2, /* a difference: keeps the place furthest left */
+  VELMORA_MULTIPLY = 3, /* a product: keeps the fewest figures */
+  VELMORA_DIVIDE = 4    /* a quotient: keeps the fewest figures */
+};
+
+/* Which operand decided what a step keeps (velmora_step's `decided_by`). */
+enum velmora_decider {
+  VELMORA_LEFT = 1,  /* the left one: fewer figures, or its place further left */
+  VELMORA_RIGHT = 2, /* the right one */
+  VELMORA_BOTH = 3   /* they are alike */
+};
+
+/* An operand of a step, as the step counts it. */
+typedef struct velmora_operand {
+  velmora_place source; /* where it lies in the expression, its sign and parentheses with
+                           it */
+  velmora_place text;   /* its value in the steps' text */
+  int64_t step;         /* the index of the step whose result it is, or -1 for a number */
+  int64_t figures;      /* its figures: a number's own; a step's, as that step has them */
+  int64_t place;        /* the place of its last figure (a zero's: of its last digit) */
+} velmora_operand;
+
+/* One step. Its fields are 4 and 8 bytes wide and lie at the same offsets on every
+ * target: 184 bytes in all, `figures` at 8, `place` 16, `symbol` 24, `left` 40 (each
+ * operand 56 bytes: `source` 0, `text` 16, `step` 32, `figures` 40, `place` 48), `right`
+ * 96, `exact` 152, `rounded` 168. */
+typedef struct velmora_step {
+  uint32_t operation;    /* an enum velmora_operation */
+  uint32_t decided_by;   /* an enum velmora_decider */
+  int64_t figures;       /* the result's figures: those kept (× ÷), or those counted on its
+                            exact value down to its place (+ −); 0 for none */
+  int64_t place;         /* the result's place: kept (+ −), or that of its last figure kept
+                            (× ÷; 0 for a product of no figures) */
+  velmora_place symbol;  /* the operator in the expression */
+  velmora_operand left;  /* the operand before the operator */
+  velmora_operand right; /* the one after it */
+  velmora_place exact;   /* its exact result in the steps' text */
+  velmora_place rounded; /* its result rounded as it keeps, in the steps' text */
+} velmora_step;
+
+/* A calculation's answer and steps, made by velmora_steps_create. */
+typedef struct velmora_steps velmora_steps;
+
+/* Calculates the expression as velmora_calculate does, recording each step. Returns null
+ * only when there is no memory; an expression that cannot be answered gives its error
+ * (velmora_steps_answer), with the steps taken before it. */
+VELMORA_API velmora_steps* velmora_steps_create(const char* expression, size_t length,
+                                                unsigned flags);
+
+/* What velmora_calculate returns for the expression: the answer's length (the answer is
+ * the first bytes of velmora_steps_text) or its error; and its fault into `fault` where
+ * that is not null. Past VELMORA_MOST_STEPS steps, VELMORA_TOO_LARGE at the operator of
+ * the step past them, where velmora_calculate answers. */
+VELMORA_API int64_t velmora_steps_answer(const velmora_steps* steps, size_t* fault);
+
+/* The steps, `*count` of them, in the order they were taken; good until the steps are
+ * freed. */
+VELMORA_API const velmora_step* velmora_steps_list(const velmora_steps* steps, size_t* count);
+
+/* The text the steps name, `*length` bytes (no NUL after them): the answer first; good
+ * until the steps are freed. */
+VELMORA_API const char* velmora_steps_text(const velmora_steps* steps, size_t* length);
+
+/* Frees steps made by velmora_steps_create; null is allowed. */
+VELMORA_API void velmora_steps_free(velmora_steps* steps);
 
 #ifdef __cplusplus
 }
