@@ -441,10 +441,10 @@ TEST(RoundAtPlace, TheLastDigitKeptIsAtThePlace) {
       {"0.006", -2, "0.01", "0.01", "no figure at the place: a carry makes one"},
       {"0.004", -2, "0.00", "0.00", "nothing left: a zero to the place"},
       {"0.005", -2, "0.01", "0.00", "a tie above no figure: 0 is even"},
-      {"5", 1, "10", "0", "a tie at the digits' first"},
+      {"5", 1, "10", "0e1", "a tie at the digits' first"},
       {"950", 3, "1000", "1000", "the first digit decides"},
-      {"49", 2, "0", "0", "less than half"},
-      {"50", 3, "0", "0", "the place far above the digits"},
+      {"49", 2, "0e2", "0e2", "less than half: a zero to the hundreds"},
+      {"50", 3, "0e3", "0e3", "the place far above the digits"},
       {"0.0", -3, "0.000", "0.000", "a zero to its place"},
   };
   for (const auto& row : cases) {
