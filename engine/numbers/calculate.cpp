@@ -32,12 +32,13 @@ enum class Word : std::uint8_t {
   kWrong
 };
 
-// A word and its bytes; for kWrong, `start` is the first byte that cannot be part of an
-// expression there.
+// A word and its bytes; for kWrong, `fault` is the first byte that cannot be part of one
+// (a number cut short: where a digit is missing, or its second point).
 struct Read {
   Word word;
   std::size_t start;
   std::size_t end;
+  std::size_t fault = 0;
 };
 
 // The operators as a person types them, in UTF-8.
@@ -71,11 +72,11 @@ Read ReadNumberWord(std::string_view text, std::size_t at) {
       break;
     }
   }
-  if (!digit || (i < text.size() && text[i] == '.')) return {Word::kWrong, i, i};
+  if (!digit || (i < text.size() && text[i] == '.')) return {Word::kWrong, at, i, i};
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size() || !IsDigit(text[i])) return {Word::kWrong, i, i};
+    if (i == text.size() || !IsDigit(text[i])) return {Word::kWrong, at, i, i};
     while (i < text.size() && IsDigit(text[i])) ++i;
   }
   return {Word::kNumber, at, i};
@@ -105,7 +106,7 @@ Read ReadWord(std::string_view text, std::size_t at) {
       return {typed.word, at, at + typed.spelling.size()};
     }
   }
-  return {Word::kWrong, at, at};
+  return {Word::kWrong, at, at, at};
 }
 
 bool IsSign(Word word) { return word == Word::kPlus || word == Word::kMinus; }
@@ -127,8 +128,11 @@ Checked Check(std::string_view text) {
   for (std::size_t at = 0;;) {
     const Read read = ReadWord(text, at);
     at = read.end;
+    // Where an operand is due, a number cut short is wrong where it is cut; elsewhere
+    // any word that is not due is wrong from its first byte.
     const auto fault = [&](CalculationError error) {
-      checked.calculated = {error, read.start};
+      const bool cut = operandNext && read.word == Word::kWrong;
+      checked.calculated = {error, cut ? read.fault : read.start};
       return checked;
     };
     if (operandNext) {
@@ -355,8 +359,10 @@ Span PutOperand(const Value& value, std::string& text) {
     if (IsNegative(value)) text += '-';
     text += value.typed;
   } else {
-    std::string_view exact(text.data() + static_cast<std::size_t>(value.text.start),
-                           static_cast<std::size_t>(value.text.end - value.text.start));
+    // Room first: the text read is in the text written.
+    const auto size = static_cast<std::size_t>(value.text.end - value.text.start);
+    text.reserve(text.size() + size + 1);
+    std::string_view exact(text.data() + static_cast<std::size_t>(value.text.start), size);
     const bool wasNegative = exact.starts_with('-');
     if (wasNegative) exact.remove_prefix(1);
     if (wasNegative != value.negated && exact != "0") text += '-';
