@@ -11,11 +11,14 @@
  *   threads    the first calls made from several threads at once
  *   numbers    a number's figures and its rounding: the header's examples, its errors, the
  *              room written into, a column at once
- * Without GROUP: tables, interface, random and numbers. */
+ *   calculating  an expression's answer and its steps: the header's examples, the errors and
+ *              their places, the steps walked as a C program walks them
+ * Without GROUP: tables, interface, random, numbers and calculating. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <inttypes.h>
 #include <pthread.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -733,6 +736,98 @@ static void CheckNumbers(void) {
   velmora_count_number_each(NULL, NULL, 0, NULL);
 }
 
+/* --- calculating */
+
+typedef struct {
+  const char* expression;
+  unsigned flags;
+  const char* answer; /* or NULL, for the error */
+  int64_t error;
+  size_t fault;
+  const char* why;
+} Calculation;
+
+static void CheckCalculating(void) {
+  static const Calculation calculations[] = {
+      {"2.5 * 3.42", 0, "8.6", 0, 0, "a product: the fewest figures"},
+      {"12.11 + 18.0 + 1.013", 0, "31.1", 0, 0, "a sum: the place furthest left"},
+      {"(12.11 + 0.3) * 2.0", 0, "25", 0, 0, "a sum's figures on its exact value"},
+      {"100 / 3", 0, "30", 0, 0, "a quotient"},
+      {"4.0e3 * 2.00", 0, "8.0e3", 0, 0, "scientific"},
+      {"\xe2\x88\x92"
+       "2.5 \xc3\x97 3.42",
+       0, "-8.6", 0, 0, "as a person types it"},
+      {"2.5 * 1", VELMORA_TIES_TO_EVEN, "2", 0, 0, "a tie to even"},
+      {"1.50 - 1.50", 0, "0.00", 0, 0, "a zero to its place"},
+      {"2 + * 3", 0, NULL, VELMORA_MALFORMED, 4, "two operators"},
+      {"(2 + 3", 0, NULL, VELMORA_MALFORMED, 6, "ends too soon"},
+      {"1 / 0.0", 0, NULL, VELMORA_DIVISION_BY_ZERO, 2, "by a zero"},
+      {"1e999999999 + 1", 0, NULL, VELMORA_TOO_LARGE, 12, "a billion digits"},
+      {"9.5e999999999999999999 * 1", 0, NULL, VELMORA_OUT_OF_RANGE, 23, "past the largest"},
+  };
+  for (size_t i = 0; i < COUNT_OF(calculations); ++i) {
+    const Calculation* row = &calculations[i];
+    const size_t length = strlen(row->expression);
+    char answer[16];
+    memset(answer, '#', sizeof answer);
+    size_t fault = 99;
+    const int64_t result =
+        velmora_calculate(row->expression, length, row->flags, answer, sizeof answer, &fault);
+    if (row->answer == NULL) {
+      EXPECT(result == row->error && fault == row->fault && answer[0] == '#', row->why,
+             row->expression, length);
+      continue;
+    }
+    const size_t size = strlen(row->answer);
+    EXPECT(result == (int64_t)size && memcmp(answer, row->answer, size) == 0 &&
+               answer[size] == '#' && fault == length,
+           row->why, row->expression, length);
+  }
+  EXPECT(velmora_calculate("2.5 * 3.42", 10, 0, NULL, 0, NULL) == 3, "asked with no room",
+         "2.5 * 3.42", 10);
+
+  /* The record's fields where the header says they lie. */
+  EXPECT(sizeof(velmora_step) == 184 && offsetof(velmora_step, figures) == 8 &&
+             offsetof(velmora_step, symbol) == 24 && offsetof(velmora_step, left) == 40 &&
+             offsetof(velmora_step, right) == 96 && offsetof(velmora_step, exact) == 152 &&
+             offsetof(velmora_step, rounded) == 168 && sizeof(velmora_operand) == 56 &&
+             offsetof(velmora_operand, step) == 32 && offsetof(velmora_operand, place) == 48,
+         "the steps' layout", "", 0);
+
+  /* The steps walked: each said in words from its fields and texts. */
+  const char* expression = "(12.11 + 0.3) * 2.0";
+  velmora_steps* steps = velmora_steps_create(expression, strlen(expression), 0);
+  EXPECT(steps != NULL, "steps made", expression, strlen(expression));
+  if (steps == NULL) return;
+  size_t length, count, fault;
+  const char* text = velmora_steps_text(steps, &length);
+  const velmora_step* list = velmora_steps_list(steps, &count);
+  char said[256] = "";
+  for (size_t i = 0; i < count; ++i) {
+    const velmora_step* step = &list[i];
+    const velmora_operand* decider = step->decided_by == VELMORA_RIGHT ? &step->right : &step->left;
+    char line[128];
+    snprintf(line, sizeof line, "%.*s %.*s %.*s = %.*s: %" PRId64 " %s (%.*s) -> %.*s; ",
+             (int)(step->left.text.end - step->left.text.start), text + step->left.text.start,
+             (int)(step->symbol.end - step->symbol.start), expression + step->symbol.start,
+             (int)(step->right.text.end - step->right.text.start), text + step->right.text.start,
+             (int)(step->exact.end - step->exact.start), text + step->exact.start,
+             step->operation >= VELMORA_MULTIPLY ? step->figures : step->place,
+             step->operation >= VELMORA_MULTIPLY ? "figures" : "place",
+             (int)(decider->text.end - decider->text.start), text + decider->text.start,
+             (int)(step->rounded.end - step->rounded.start), text + step->rounded.start);
+    strncat(said, line, sizeof said - strlen(said) - 1);
+  }
+  const char* expected =
+      "12.11 + 0.3 = 12.41: -1 place (0.3) -> 12.4; 12.41 * 2.0 = 24.82: 2 figures (2.0) -> 25; ";
+  EXPECT(strcmp(said, expected) == 0, "the steps in words", said, strlen(said));
+  EXPECT(velmora_steps_answer(steps, &fault) == 2 && memcmp(text, "25", 2) == 0 &&
+             fault == strlen(expression) && list[1].left.step == 0 && list[0].left.step == -1,
+         "the answer first in the text, and where each operand comes from", text, length);
+  velmora_steps_free(steps);
+  velmora_steps_free(NULL);
+}
+
 /* --- several threads at once, from the first call */
 
 enum { kThreads = 8 };
@@ -778,8 +873,10 @@ static const struct {
   void (*check)(void);
   int byDefault;
 } kGroups[] = {
-    {"tables", CheckTables, 1},  {"interface", CheckInterface, 1}, {"random", CheckRandomTexts, 1},
-    {"long", CheckLongToken, 0}, {"threads", CheckThreads, 0},     {"numbers", CheckNumbers, 1},
+    {"tables", CheckTables, 1},           {"interface", CheckInterface, 1},
+    {"random", CheckRandomTexts, 1},      {"long", CheckLongToken, 0},
+    {"threads", CheckThreads, 0},         {"numbers", CheckNumbers, 1},
+    {"calculating", CheckCalculating, 1},
 };
 
 int main(int argc, char** argv) {
