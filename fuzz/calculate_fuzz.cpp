@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(step.left.source.end <= step.symbol.start && step.symbol.end <= step.right.source.start);
     // A step's rounded text is a number with the figures it keeps (+ -: at least, as a
     // carry may add one), unless it keeps more than it shows.
-    const std::string_view rounded(text + step.rounded.start, step.rounded.end - step.rounded.start);
+    const std::string_view rounded(text + step.rounded.start,
+                                   step.rounded.end - step.rounded.start);
     if (rounded.find("\xe2\x80\xa6") == std::string_view::npos) {
       const std::int32_t figures = velmora_count_number(rounded.data(), rounded.size());
       Expect(figures >= 0);

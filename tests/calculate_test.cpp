@@ -230,14 +230,15 @@ std::vector<std::string> Said(std::string_view expression, unsigned flags = 0,
   const auto in = [&](velmora_place place) {
     EXPECT_LE(place.start, place.end);
     EXPECT_LE(place.end, length);
-    return std::string(text + place.start, place.end - place.start);
+    return std::string(text + place.start, static_cast<std::size_t>(place.end - place.start));
   };
   std::vector<std::string> said;
   for (std::size_t i = 0; i < count; ++i) {
     const velmora_step& step = list[i];
     const bool product = step.operation >= VELMORA_MULTIPLY;
     const std::string symbol(
-        expression.substr(step.symbol.start, step.symbol.end - step.symbol.start));
+        expression.substr(static_cast<std::size_t>(step.symbol.start),
+                          static_cast<std::size_t>(step.symbol.end - step.symbol.start)));
     std::string line = in(step.left.text) + " " + symbol + " " + in(step.right.text) + " = " +
                        in(step.exact) + ": ";
     line +=
@@ -360,9 +361,8 @@ TEST(Steps, WhereEachOperandComesFrom) {
   ASSERT_EQ(velmora_steps_answer(steps, &fault), 4);
   EXPECT_EQ(fault, expression.size());
   EXPECT_EQ(std::string_view(text, 4), "-9.0");
-  EXPECT_EQ(std::string_view(text + list[1].left.text.start,
-                             list[1].left.text.end - list[1].left.text.start),
-            "-3");
+  const velmora_place left = list[1].left.text;
+  EXPECT_EQ(std::string(text + left.start, static_cast<std::size_t>(left.end - left.start)), "-3");
   velmora_steps_free(steps);
   velmora_steps_free(nullptr);
 }
