@@ -31,7 +31,7 @@ bool AtLeast(const Integer& a, const Integer& b) {
   return a.backend().compare_unsigned(b.backend()) >= 0;
 }
 
-// a × b / c rounded down, for the few places and bits an estimate is made of (|a × b| below
+// a × b / c rounded down, for the places and bits an estimate is made of (|a × b| below
 // 2^62).
 std::int64_t FloorOfProduct(std::int64_t a, std::int64_t b, std::int64_t c) {
   const std::int64_t product = a * b;
@@ -60,9 +60,11 @@ constexpr std::int64_t kNearPower = 1024;
 
 }  // namespace
 
-Integer PowerOfTen(Work& work, std::int64_t exponent) {
-  if (exponent < 2 * kNearPower)
-    return boost::multiprecision::pow(Integer(10), static_cast<unsigned>(exponent));
+const Integer& PowerOfTen(Work& work, std::int64_t exponent) {
+  if (exponent < 2 * kNearPower) {
+    work.smallPower = boost::multiprecision::pow(Integer(10), static_cast<unsigned>(exponent));
+    return work.smallPower;
+  }
   if (exponent == work.powerExponent) return work.power;
   const std::int64_t apart = exponent - work.powerExponent;
   if (work.powerExponent >= 0 && apart < kNearPower && apart > -kNearPower) {
@@ -148,17 +150,25 @@ CalculationError Multiply(Work& work, Exact& left, const Exact& right, bool divi
 }
 
 std::int64_t FirstPlace(Work& work, const Exact& value) {
-  // 2^(bits - 1) <= |numerator| < 2^bits, and so for the denominator: the ratio's power of
-  // ten is at least what its least bits give, less one for the estimate of log10(2) made
-  // from above.
-  const std::int64_t bits = BitsOf(value.numerator) - BitsOf(value.denominator);
-  std::int64_t power = FloorOfProduct(bits - 1, 30'103, 100'000) - 1;
+  // |numerator| / denominator is at least 2^(bits - 1), bits the numerator's less the
+  // denominator's and one more (for a whole number, the numerator's): its power of ten is
+  // at least (bits - 1) log10(2) rounded down, log10(2) taken from below where that is
+  // positive and from above where not.
+  const bool whole = value.denominator == 1;
+  const std::int64_t bits = BitsOf(value.numerator) - (whole ? 0 : BitsOf(value.denominator) + 1);
+  std::int64_t power = bits > 1 ? FloorOfProduct(bits - 1, 30'102'999'566, 100'000'000'000)
+                                : FloorOfProduct(bits - 1, 30'103, 100'000);
   // Up while 10^(power + 1) <= |numerator| / denominator.
   for (;;) {
     const std::int64_t next = power + 1;
-    const bool atLeast =
-        next >= 0 ? AtLeast(value.numerator, value.denominator * PowerOfTen(work, next))
-                  : AtLeast(value.numerator * PowerOfTen(work, -next), value.denominator);
+    bool atLeast;
+    if (next < 0) {
+      atLeast = AtLeast(value.numerator * PowerOfTen(work, -next), value.denominator);
+    } else if (whole) {
+      atLeast = AtLeast(value.numerator, PowerOfTen(work, next));
+    } else {
+      atLeast = AtLeast(value.numerator, value.denominator * PowerOfTen(work, next));
+    }
     if (!atLeast) break;
     power = next;
   }

@@ -29,10 +29,11 @@ struct Work {
   std::int64_t digitsLeft = kExactInAll;
   std::int64_t powerExponent = -1;
   Integer power;
+  Integer smallPower;
 };
 
-/// 10^`exponent` (`exponent` >= 0).
-Integer PowerOfTen(Work& work, std::int64_t exponent);
+/// 10^`exponent` (`exponent` >= 0), good until the next power is asked of `work`.
+const Integer& PowerOfTen(Work& work, std::int64_t exponent);
 
 /// The value of `digits` (a number's, its sign apart); false when they have more than
 /// kLargestExact from the first that is not a zero to the last.
