@@ -303,10 +303,10 @@ VELMORA_API int64_t velmora_explain_round(const char* number, size_t length, int
  * good to the tenths, has 3), a product's or quotient's place is that of its last figure
  * on its exact value ("2.5 * 3.42" = 8.55, 2 figures, is good to the tenths). A product or
  * quotient with a factor of no figures (a zero, or a sum or difference that leaves nothing
- * at its place) is 0, good to the ones; dividing by one is division by zero. The final
- * value is rounded once: to its figures if the last operation was × or ÷ (a lone number
- * keeps its own), at its place if it was + or −; a tie away from zero, or to the even
- * digit with VELMORA_TIES_TO_EVEN.
+ * at its place) is 0, good to the ones; dividing by such a factor is division by zero. The
+ * final value is rounded once: to its figures if the last operation was × or ÷ (a lone
+ * number keeps its own), at its place if it was + or −; a tie away from zero, or to the
+ * even digit with VELMORA_TIES_TO_EVEN.
  *
  * The answer is written as velmora_round writes a number without an exponent ("8.6",
  * "31.1", "2.0", "25", "1200", "10.", "1.20e3"), or in scientific form ("8.0e3") when any
