@@ -1,6 +1,7 @@
 /* Velmora: how many significant figures a number has, counted on its bytes exactly as
- * typed, as the Velmora program counts them; and numbers read as numbers, their own
- * figures and their rounding to N figures (below, "numbers").
+ * typed, as the Velmora program counts them; numbers read as numbers, their own figures
+ * and their rounding to N figures (below, "numbers"); and calculating with them, + - * /,
+ * exactly and step by step (below, "calculating").
  *
  * A number is counted on its bytes exactly as typed: leading zeros, those before its
  * first figure, never count, and a sign is a figure, so the zeros after it are not
@@ -373,7 +374,8 @@ enum velmora_calculation_error {
  * nothing. Where `fault` is not null, it is set to the byte offset of the error's fault,
  * or to `length` when there is none. The errors are found in the expression's order: the
  * first thing wrong in its text, before any arithmetic; then what a step runs into, step
- * by step.
+ * by step. `expression` may be null only when `length` is 0 (the empty text, malformed at
+ * 0), `answer` only when `capacity` is 0.
  *
  *   char answer[32];
  *   size_t fault;
@@ -454,25 +456,26 @@ typedef struct velmora_steps velmora_steps;
 
 /* Calculates the expression as velmora_calculate does, recording each step. Returns null
  * only when there is no memory; an expression that cannot be answered gives its error
- * (velmora_steps_answer), with the steps taken before it. */
+ * (velmora_steps_answer), with the steps taken before it. `expression` may be null only
+ * when `length` is 0. */
 VELMORA_API velmora_steps* velmora_steps_create(const char* expression, size_t length,
                                                 unsigned flags);
 
 /* What velmora_calculate returns for the expression: the answer's length (the answer is
  * the first bytes of velmora_steps_text) or its error; and its fault into `fault` where
  * that is not null. Past VELMORA_MOST_STEPS steps, VELMORA_TOO_LARGE at the operator of
- * the step past them, where velmora_calculate answers. */
+ * the step past them, where velmora_calculate answers. `steps` must not be null. */
 VELMORA_API int64_t velmora_steps_answer(const velmora_steps* steps, size_t* fault);
 
-/* The steps, `*count` of them, in the order they were taken; good until the steps are
- * freed. */
+/* The steps, `*count` of them, in the order they were taken (none for a lone number, or
+ * an error before any), good until the steps are freed. Neither pointer may be null. */
 VELMORA_API const velmora_step* velmora_steps_list(const velmora_steps* steps, size_t* count);
 
 /* The text the steps name, `*length` bytes (no NUL after them): the answer first; good
- * until the steps are freed. */
+ * until the steps are freed. Neither pointer may be null. */
 VELMORA_API const char* velmora_steps_text(const velmora_steps* steps, size_t* length);
 
-/* Frees steps made by velmora_steps_create; null is allowed. */
+/* Frees steps made by velmora_steps_create; null is allowed, and does nothing. */
 VELMORA_API void velmora_steps_free(velmora_steps* steps);
 
 #ifdef __cplusplus
