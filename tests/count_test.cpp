@@ -154,7 +154,7 @@ TEST(CountEachToken, RandomTokensOfEveryShortLengthAsThePlainRuleSays) {
   // Zeros and points most, as the rules turn on them, whitespace and NUL (figures in a
   // token counted alone) and high bytes; each token in memory of its own.
   std::mt19937 random(46);
-  const std::string_view alphabet("0000000....1259-e \t\n\0\xff", 25);
+  const std::string_view alphabet("0000000....1259-e \t\n\0\xff", 22);
   std::vector<std::vector<char>> tokens;
   for (int round = 0; round < 20000; ++round) {
     std::vector<char> token(random() % 70);
