@@ -48,6 +48,20 @@ def rounded(frame, column, figures, rounding):
     return frame.assign(**{column: answers.where(answers.notna(), cells)})
 
 
+def round_file(frame, column, figures, rounding, path):
+    """Writes a whole file's `frame` again to `path`, `column` rounded; gives the count of the
+    column's cells by their figures as they were, as histogram's."""
+    rounded(frame, column, figures, rounding).to_csv(path, index=False)
+    return figures_of(frame[column]).value_counts()
+
+
+def added(counts):
+    """The counts of many files' cells by their figures, added."""
+    import pandas
+
+    return pandas.concat(counts).groupby(level=0).sum()
+
+
 # --- the client: what is read, computed and written where
 
 def expand(patterns):
@@ -66,10 +80,15 @@ def histogram(frame, column):
     return frame[column].map_partitions(figures_of, meta=(column, "int32")).value_counts()
 
 
-def write_rounded(frame, column, figures, rounding, outputs):
-    """The lazy writing of each file again, one partition a file, to `outputs`."""
-    rounded_frame = frame.map_partitions(rounded, column, figures, rounding, meta=frame._meta)
-    return rounded_frame.to_csv(outputs, index=False, compute=False)
+def round_files(frame, column, figures, rounding, outputs):
+    """The lazy writing of each file again, one partition a file, to `outputs`, and the count
+    of the column's cells by their figures, as histogram's. Each file is read once, in the
+    task that writes it (computed beside the histogram's, it would be read again)."""
+    import dask
+
+    files = [dask.delayed(round_file)(part, column, figures, rounding, output)
+             for part, output in zip(frame.to_delayed(), outputs)]
+    return dask.delayed(added)(files)
 
 
 def table(counts):
@@ -169,11 +188,12 @@ def main(argv=None):
 
             columns = ", ".join(pandas.read_csv(paths[0], nrows=0, **AS_TYPED).columns)
             parser.error(f"{paths[0]} has no column {arguments.column!r}; its columns: {columns}")
-        work = [histogram(frame, arguments.column)]
         if outputs:
-            work += write_rounded(frame, arguments.column, arguments.figures, arguments.rounding,
-                                  outputs)
-        counts = dask.compute(*work)[0]
+            work = round_files(frame, arguments.column, arguments.figures, arguments.rounding,
+                               outputs)
+        else:
+            work = histogram(frame, arguments.column)
+        counts = work.compute()
     finally:
         if client is not None:
             client.close()
