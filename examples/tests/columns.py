@@ -33,22 +33,27 @@ def number(rng):
     sign = rng.choice(["", "", "", "", "", "-", "-", "+"])
     if rng.random() < 0.002:  # a constant, or a reading of more figures than a float holds
         return sign + digits(rng, 1) + "." + digits(rng, rng.choice([19, 29, 39]))
-    whole = rng.choice(["", "0", "00"]) if rng.random() < 0.3 else digits(rng, rng.randrange(1, 6))
+    if rng.random() < 0.01:
+        return sign + rng.choice(["0", "00", "0.0", "0.000", ".0", "0e0"])  # no figures
     shape = rng.random()
-    if shape < 0.35:
-        mantissa = whole or digits(rng, 1)
+    if shape < 0.42:
+        mantissa = digits(rng, rng.randrange(1, 6))  # 0070 too: leading zeros
         if rng.random() < 0.3:
             mantissa += "0" * rng.randrange(1, 4)  # 1200: a whole number's trailing zeros
-    elif shape < 0.42:
-        mantissa = (whole or digits(rng, 1)) + "."  # 1200.
+        if shape > 0.35:
+            mantissa += "."  # 1200.
     else:
+        whole = digits(rng, rng.randrange(1, 6))
+        if rng.random() < 0.3:
+            whole = rng.choice(["", "0", "00"])  # .5, 0.5, 00.5
         fraction = rng.choice(["", "0", "00", "000"]) + digits(rng, rng.randrange(1, 5))
         if rng.random() < 0.3:
             fraction += "0" * rng.randrange(1, 3)  # 2.50
         mantissa = whole + "." + fraction
     exponent = ""
     if rng.random() < 0.12:
-        exponent = rng.choice("eE") + rng.choice(["", "", "-", "+"]) + digits(rng, rng.randrange(1, 3))
+        exponent = rng.choice("eE") + rng.choice(["", "", "-", "+"])
+        exponent += digits(rng, rng.randrange(1, 3))
     return sign + mantissa + exponent
 
 
@@ -117,8 +122,9 @@ def cluster(workers, folder, python=sys.executable, timeout=60):
 
     def start(name, arguments):
         with open(os.path.join(folder, name + ".log"), "w", encoding="utf-8") as log:
-            started.append(subprocess.Popen([python, "-m", "dask", *arguments], stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=subprocess.STDOUT))
+            started.append(subprocess.Popen([python, "-m", "dask", *arguments],
+                                            stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT))
 
     def check_running(deadline):
         ended = [process.args for process in started if process.poll() is not None]
@@ -129,8 +135,8 @@ def cluster(workers, folder, python=sys.executable, timeout=60):
     scheduler_file = os.path.join(folder, "scheduler.json")
     try:
         # Port 0: the scheduler takes a free port and writes its address to the file.
-        start("scheduler", ["scheduler", "--host", "127.0.0.1", "--port", "0",
-                            "--dashboard-address", "127.0.0.1:0", "--scheduler-file", scheduler_file])
+        start("scheduler", ["scheduler", "--host", "127.0.0.1", "--port", "0", "--dashboard-address",
+                            "127.0.0.1:0", "--scheduler-file", scheduler_file])
         deadline = time.monotonic() + timeout
         while not os.path.exists(scheduler_file):
             check_running(deadline)

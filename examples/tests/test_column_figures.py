@@ -59,7 +59,7 @@ def expected_table(paths):
 
 def run_example(*arguments, check=True):
     result = subprocess.run([sys.executable, EXAMPLE, *arguments], capture_output=True, text=True,
-                            timeout=600)
+                            timeout=180)
     if check:
         assert result.returncode == 0, result.stderr
     return result
