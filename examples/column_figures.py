@@ -51,6 +51,8 @@ def rounded(frame, column, figures, rounding):
 def round_file(frame, column, figures, rounding, path):
     """Writes a whole file's `frame` again to `path`, `column` rounded; gives the count of the
     column's cells by their figures as they were, as histogram's."""
+    if "://" not in path:  # a folder of this worker's, as a URL's is not
+        os.makedirs(os.path.dirname(path), exist_ok=True)
     rounded(frame, column, figures, rounding).to_csv(path, index=False)
     return figures_of(frame[column]).value_counts()
 
@@ -160,13 +162,16 @@ def main(argv=None):
         parser.error(f"no files match {' '.join(arguments.files)}")
     outputs = []
     if arguments.output is not None:
-        outputs = [os.path.join(arguments.output, os.path.basename(path)) for path in paths]
+        # Where every worker writes, whatever folder it works in.
+        output = arguments.output
+        if "://" not in output:
+            output = os.path.abspath(output)
+        outputs = [os.path.join(output, os.path.basename(path)) for path in paths]
         if len(set(outputs)) < len(outputs):
             parser.error("two files of the same name would be written to one: round them "
                          "into separate folders")
         if {os.path.realpath(path) for path in outputs} & {os.path.realpath(p) for p in paths}:
             parser.error("--output is the files' own folder: they would be written over")
-        os.makedirs(arguments.output, exist_ok=True)
 
     client = None
     if arguments.scheduler is not None:

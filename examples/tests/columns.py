@@ -122,7 +122,9 @@ def cluster(workers, folder, python=sys.executable, timeout=60):
 
     def start(name, arguments):
         with open(os.path.join(folder, name + ".log"), "w", encoding="utf-8") as log:
-            started.append(subprocess.Popen([python, "-m", "dask", *arguments],
+            # In a folder of their own, as on machines of their own: a path relative to the
+            # client's folder names nothing there.
+            started.append(subprocess.Popen([python, "-m", "dask", *arguments], cwd=folder,
                                             stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=subprocess.STDOUT))
 

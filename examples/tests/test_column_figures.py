@@ -57,9 +57,9 @@ def expected_table(paths):
     return "\n".join(lines + [f"not a number\t{counts[None]}"]) + "\n"
 
 
-def run_example(*arguments, check=True):
+def run_example(*arguments, check=True, cwd=None):
     result = subprocess.run([sys.executable, EXAMPLE, *arguments], capture_output=True, text=True,
-                            timeout=180)
+                            timeout=180, cwd=cwd)
     if check:
         assert result.returncode == 0, result.stderr
     return result
@@ -98,8 +98,9 @@ def test_the_dataset_has_every_kind_of_cell(dataset, dataset_table):
 
 
 def test_the_figures_on_a_cluster(dataset, dataset_table, scheduler):
-    result = run_example(os.path.join(os.path.dirname(dataset[0]), "*.csv"), COLUMN,
-                         "--scheduler", scheduler)
+    # A glob in the client's folder, which the workers do not work in.
+    result = run_example("*.csv", COLUMN, "--scheduler", scheduler,
+                         cwd=os.path.dirname(dataset[0]))
     assert result.stdout == dataset_table
     # The workers counted: each that took a task imported the wheel installed here.
     with distributed.Client(scheduler) as client:
@@ -111,7 +112,7 @@ def test_the_files_rounded_on_a_cluster(dataset, dataset_table, scheduler, tmp_p
     output = tmp_path / "rounded"
     picture = tmp_path / "figures.png"
     result = run_example(*dataset, COLUMN, "--scheduler", scheduler, "--round", "3",
-                         "--output", str(output), "--plot", str(picture))
+                         "--output", "rounded", "--plot", "figures.png", cwd=tmp_path)
     assert result.stdout == dataset_table  # of the files as they were
     assert sorted(os.listdir(output)) == sorted(os.path.basename(path) for path in dataset)
     for path in dataset:
