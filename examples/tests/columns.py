@@ -137,18 +137,25 @@ def cluster(workers, folder, python=sys.executable, timeout=60):
     scheduler_file = os.path.join(folder, "scheduler.json")
     try:
         # Port 0: the scheduler takes a free port and writes its address to the file.
+        # Should this process be killed before it stops them, the scheduler ends once idle
+        # for ten minutes, and the workers a minute after it.
         start("scheduler", ["scheduler", "--host", "127.0.0.1", "--port", "0", "--dashboard-address",
-                            "127.0.0.1:0", "--scheduler-file", scheduler_file])
+                            "127.0.0.1:0", "--scheduler-file", scheduler_file,
+                            "--idle-timeout", "600"])
         deadline = time.monotonic() + timeout
-        while not os.path.exists(scheduler_file):
+        address = None
+        while address is None:
             check_running(deadline)
             time.sleep(0.1)
-        time.sleep(0.1)  # the file is written at once, but not in one write
-        with open(scheduler_file, encoding="utf-8") as file:
-            address = json.load(file)["address"]
+            try:
+                with open(scheduler_file, encoding="utf-8") as file:
+                    address = json.load(file)["address"]
+            except (FileNotFoundError, json.JSONDecodeError):  # not yet, or not yet whole
+                pass
         for index in range(workers):
             start(f"worker-{index}", ["worker", address, "--host", "127.0.0.1", "--nthreads", "1",
                                       "--no-nanny", "--dashboard-address", "127.0.0.1:0",
+                                      "--death-timeout", "60",
                                       "--name", f"worker-{index}", "--local-directory",
                                       os.path.join(folder, f"worker-{index}")])
         with distributed.Client(address, timeout=timeout) as client:
