@@ -23,6 +23,15 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
 endif()
 
+# A shared library is linked with every symbol it uses found (--no-undefined), but for
+# clang's sanitizers: clang links their runtime into programs only, and a library built
+# with them takes its symbols from the program that loads it.
+if(VELMORA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VELMORA_NO_UNDEFINED "")
+else()
+  set(VELMORA_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 if(VELMORA_FUZZ)
   # Coverage for the fuzzers in all of the program's code.
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -5,14 +5,15 @@ library, the test of the C library (library_test.c). Also reads what the shared 
 exports.
 
 Usage: consumers.py PREFIX WORK [--cmake [--static] | --pkg-config] [--cc CC]
-                    [--toolchain FILE] [--c-flags FLAGS] [--emulator CMD]
+                    [--toolchain FILE] [--c-flags FLAGS] [--link-flags FLAGS] [--emulator CMD]
                     [--plain-count LIBRARY [--group GROUP]...]
        consumers.py --exports LIBRARY HEADER VERSION_SCRIPT
 PREFIX is where the library is installed (a tree under it, or a package unpacked there);
 WORK a folder of the consumer's own. With --cmake (the default) the consumer project in
 consumer/ finds the library with find_package(Velmora), taking Velmora::velmora_static
 with --static; with --pkg-config it is compiled by CC (default cc) with the flags that
-`pkg-config --cflags --libs velmora` gives. The programs run under CMD where given, its
+`pkg-config --cflags --libs velmora` gives. C-FLAGS are for compiling and linking alike,
+LINK-FLAGS for linking only. The programs run under CMD where given, its
 words split at semicolons. --exports checks that the library exports the functions the
 header declares and nothing else, each at its node of the version script.
 """
@@ -49,23 +50,27 @@ def pkg_config_folder(prefix):
     return os.path.dirname(found[0])
 
 
-def build_with_cmake(prefix, work, static=False, plain_count=None, toolchain=None, c_flags=""):
-    """Configures and builds the consumer project; returns the folder of its programs."""
+def build_with_cmake(prefix, work, static=False, plain_count=None, toolchain=None, c_flags="",
+                     cc=None, link_flags=""):
+    """Configures and builds the consumer project, with CC where given; returns the folder
+    of its programs."""
     build = os.path.join(work, "build")
     shutil.rmtree(build, ignore_errors=True)
     command = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build,
                f"-DCMAKE_PREFIX_PATH={os.path.abspath(prefix)}",
                f"-DVELMORA_CONSUMER_STATIC={'ON' if static else 'OFF'}",
                f"-DPLAIN_COUNT={plain_count or ''}", f"-DCMAKE_C_FLAGS={c_flags}",
-               f"-DCMAKE_EXE_LINKER_FLAGS={c_flags}"]
+               f"-DCMAKE_EXE_LINKER_FLAGS={c_flags} {link_flags}"]
     if toolchain:
         command.append(f"-DCMAKE_TOOLCHAIN_FILE={toolchain}")
+    elif cc:
+        command.append(f"-DCMAKE_C_COMPILER={cc}")
     run(command)
     run(["cmake", "--build", build])
     return build
 
 
-def build_with_pkg_config(prefix, work, cc="cc", plain_count=None, c_flags=""):
+def build_with_pkg_config(prefix, work, cc="cc", plain_count=None, c_flags="", link_flags=""):
     """Compiles the example, and the test given the plain count, each with one command
     line and the flags pkg-config gives; returns the folder of the programs."""
     build = os.path.join(work, "pkg-config")
@@ -81,10 +86,11 @@ def build_with_pkg_config(prefix, work, cc="cc", plain_count=None, c_flags=""):
     # the loader looks.
     runpath = [f"-Wl,-rpath,{flag[2:]}" for flag in flags if flag.startswith("-L")]
     common = [cc, "-std=c11", "-Wall", "-Wextra", "-Wpedantic", "-Werror", *c_flags.split()]
-    run([*common, EXAMPLE, "-o", os.path.join(build, "count_tokens"), *flags, *runpath])
+    linking = [*runpath, *link_flags.split()]
+    run([*common, EXAMPLE, "-o", os.path.join(build, "count_tokens"), *flags, *linking])
     if plain_count:
         run([*common, "-pthread", os.path.join(HERE, "library_test.c"), "-o",
-             os.path.join(build, "library_test"), *flags, plain_count, *runpath,
+             os.path.join(build, "library_test"), *flags, plain_count, *linking,
              f"-Wl,-rpath,{os.path.dirname(plain_count)}"])
     return build
 
@@ -167,6 +173,7 @@ def main():
     parser.add_argument("--cc", default="cc")
     parser.add_argument("--toolchain")
     parser.add_argument("--c-flags", default="")
+    parser.add_argument("--link-flags", default="")
     parser.add_argument("--emulator", default="")
     parser.add_argument("--plain-count")
     parser.add_argument("--group", action="append", default=[])
@@ -181,10 +188,12 @@ def main():
     emulator = [word for word in options.emulator.split(";") if word]
     if options.pkg_config:
         programs = build_with_pkg_config(options.prefix, options.work, options.cc,
-                                         options.plain_count, options.c_flags)
+                                         options.plain_count, options.c_flags,
+                                         options.link_flags)
     else:
         programs = build_with_cmake(options.prefix, options.work, options.static,
-                                    options.plain_count, options.toolchain, options.c_flags)
+                                    options.plain_count, options.toolchain, options.c_flags,
+                                    options.cc, options.link_flags)
     problem = check_example(programs, emulator)
     if problem:
         sys.exit(problem)
