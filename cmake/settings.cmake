@@ -7,8 +7,14 @@ endif()
 # Warnings for the program's own targets (linked by them, not by third-party code).
 add_library(velmora_warnings INTERFACE)
 target_compile_options(velmora_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>
   -Wdate-time)  # the build's own date would make each build differ
+
+# GCC notes, where a function takes a 64-byte vector by value, that GCC 4.6 changed how
+# such a value is passed. That matters only to calls between code built before and after
+# that change; every such function here is the program's own, built by one compiler.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-psabi>)
 
 # Build options for everything, GoogleTest included where it is built here.
 # The folders of the sources and the build stay out of what is built (the file names that

@@ -10,9 +10,15 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     # The library's dependencies, as dpkg-shlibdeps reads them from it. (Asked to, CPack
     # would read them too, but would then also call ldconfig from maintainer scripts of
     # its own, where Debian asks for the package's trigger.)
-    file(MAKE_DIRECTORY "${CPACK_VELMORA_SHLIBDEPS_FOLDER}/debian")
+    # dpkg-shlibdeps reads a binary where it lies in its package's tree, as a package's
+    # build lays it out: debian/PACKAGE/usr/lib/..., with DEBIAN/ beside usr/.
+    set(tree "${CPACK_VELMORA_SHLIBDEPS_FOLDER}/debian/${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}")
+    set(destination "${tree}/usr/${CPACK_VELMORA_LIBRARY_DESTINATION}")
+    file(MAKE_DIRECTORY "${tree}/DEBIAN")
     file(TOUCH "${CPACK_VELMORA_SHLIBDEPS_FOLDER}/debian/control")
-    execute_process(COMMAND dpkg-shlibdeps -O "${CPACK_VELMORA_LIBRARY}"
+    file(COPY "${CPACK_VELMORA_LIBRARY}" DESTINATION "${destination}")
+    get_filename_component(library_name "${CPACK_VELMORA_LIBRARY}" NAME)
+    execute_process(COMMAND dpkg-shlibdeps -O "${destination}/${library_name}"
                     WORKING_DIRECTORY "${CPACK_VELMORA_SHLIBDEPS_FOLDER}"
                     OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
