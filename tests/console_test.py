@@ -12,7 +12,7 @@ import sys
 import unittest
 
 import terminal_test
-from terminal_test import BACKSPACE, BANNER, DELETE, END, HOME, LEFT, UP, Terminal
+from terminal_test import BACKSPACE, BANNER, DELETE, END, HOME, LEFT, UP
 
 COMMAND = []  # the emulator, then the program
 TIMEOUT = 60  # seconds to wait for the screen; an emulated wine takes a minute to start
@@ -20,10 +20,9 @@ CTRL_Z = "\x1a"
 
 
 class Console(unittest.TestCase):
-    def start(self, command=None):
-        terminal = Terminal(command or COMMAND)
+    def start(self, command=None, after=None):
+        terminal = terminal_test.start(command or COMMAND, [BANNER, ">"], after)
         self.addCleanup(terminal.close)
-        terminal.wait_for([BANNER, ">"])
         return terminal
 
     def assert_bright_green(self, terminal, rows):
@@ -86,7 +85,8 @@ class Console(unittest.TestCase):
 
     def test_the_terminal_is_as_it_was_afterwards(self):
         program = shlex.join(COMMAND)
-        terminal = self.start(["sh", "-c", f"{program}; echo status $?; stty -a"])
+        terminal = self.start(["sh", "-c", f"{program}; echo status $?; stty -a"],
+                              after="status ")
         terminal.child.send("exit\r")
         terminal.status()
         screen = " ".join(terminal.lines())
@@ -104,6 +104,7 @@ def main():
     options, rest = parser.parse_known_args()
     COMMAND = options.emulator.split(";") + [options.program]
     TIMEOUT = terminal_test.TIMEOUT = options.timeout
+    terminal_test.EMULATED = True
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

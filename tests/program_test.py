@@ -20,7 +20,10 @@ import tempfile
 import time
 import unittest
 
+from emulation import Silent, once_more_if_silent
+
 COMMAND = []  # the emulator, if any, then the program
+EMULATED = False
 LINE_END = b"\n"
 TIMEOUT = 60  # seconds for one run; generous for an emulator on a loaded machine
 
@@ -35,8 +38,46 @@ def transcript(counts):
 
 
 def run(stdin_bytes, *args, **kwargs):
-    return subprocess.run(COMMAND + list(args), input=stdin_bytes, capture_output=True,
-                          timeout=TIMEOUT, **kwargs)
+    """Runs the program on `stdin_bytes` (None: input at its end from the start)."""
+    if stdin_bytes is None:
+        kwargs["stdin"] = subprocess.DEVNULL
+    else:
+        kwargs["input"] = stdin_bytes
+
+    def attempt():
+        try:
+            result = subprocess.run(COMMAND + list(args), capture_output=True, timeout=TIMEOUT,
+                                    **kwargs)
+        except subprocess.TimeoutExpired as timeout:
+            if not (timeout.stdout or timeout.stderr):
+                raise Silent(f"nothing within {TIMEOUT:g} s") from None
+            raise
+        if not (result.stdout or result.stderr) and result.returncode != 0:
+            raise Silent(f"nothing, and status {result.returncode}")
+        return result
+    return once_more_if_silent(attempt, EMULATED)
+
+
+def started(**options):
+    """The program started with its input and output piped, and its banner read from it."""
+    def attempt():
+        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   **options)
+        try:
+            return process, read_until(process.stdout, transcript([]))
+        except Silent:
+            end(process)
+            raise
+    return once_more_if_silent(attempt, EMULATED)
+
+
+def end(process):
+    """Ends the program if it still runs, and closes its pipes."""
+    process.kill()
+    process.wait()
+    for stream in (process.stdin, process.stdout, process.stderr):
+        if stream:
+            stream.close()
 
 
 class Transcripts(unittest.TestCase):
@@ -78,8 +119,7 @@ class Transcripts(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
 
     def test_input_at_its_end_from_the_start(self):
-        result = subprocess.run(COMMAND, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=TIMEOUT)
+        result = run(None)
         self.assertEqual(result.stdout, transcript([]))
         self.assertEqual(result.returncode, 0)
 
@@ -122,9 +162,8 @@ class Interactive(unittest.TestCase):
     """A person types a line and waits for the answer before typing the next."""
 
     def test_answer_and_prompt_appear_before_the_next_line(self):
-        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        process, seen = started()
         try:
-            seen = read_until(process.stdout, transcript([]))
             for line, counts in [(b"100\n", [1]), (b"1.0 007\n", [1, 2, 1]),
                                  (b"\n", [1, 2, 1]), (b"0.0050\n", [1, 2, 1, 2])]:
                 process.stdin.write(line)
@@ -135,21 +174,38 @@ class Interactive(unittest.TestCase):
             self.assertEqual(process.wait(timeout=TIMEOUT), 0)
             self.assertEqual(seen + process.stdout.read(), transcript([1, 2, 1, 2]))
         finally:
-            process.kill()
-            process.wait()
+            end(process)
+
+
+def first_output(process):
+    """The first bytes the program writes to its piped output; Silent when none came."""
+    if select.select([process.stdout], [], [], TIMEOUT)[0]:
+        chunk = os.read(process.stdout.fileno(), 65536)
+        if chunk:
+            return chunk
+        seen = "its output ended before a byte of it"
+    else:
+        seen = f"nothing within {TIMEOUT:g} s"
+    end(process)
+    raise Silent(seen)
 
 
 def read_until(stream, expected, seen=b""):
-    """Reads `stream` until it has produced `expected`; fails on a timeout."""
+    """Reads `stream` until it has produced `expected`; fails on a timeout, and is Silent
+    when nothing at all came."""
     deadline = time.monotonic() + TIMEOUT
     while seen != expected:
         if not expected.startswith(seen):
             raise AssertionError(f"got {seen!r}, expected {expected!r}")
         remaining = deadline - time.monotonic()
         if remaining <= 0 or not select.select([stream], [], [], remaining)[0]:
+            if not seen:
+                raise Silent(f"nothing within {TIMEOUT:g} s")
             raise AssertionError(f"timed out with {seen!r}, waiting for {expected!r}")
         chunk = os.read(stream.fileno(), 65536)
         if not chunk:
+            if not seen:
+                raise Silent("its output ended before a byte of it")
             raise AssertionError(f"output ended at {seen!r}, expected {expected!r}")
         seen += chunk
     return seen
@@ -161,22 +217,34 @@ class Colour(unittest.TestCase):
     def test_terminal_gets_the_colour_before_the_banner(self):
         if LINE_END != b"\n":
             self.skipTest("the emulator's console draws colour itself")
-        controller, terminal = pty.openpty()
-        process = subprocess.Popen(COMMAND, stdin=subprocess.DEVNULL, stdout=terminal)
-        os.close(terminal)
-        seen = b""
-        while True:
-            ready = select.select([controller], [], [], TIMEOUT)[0]
-            self.assertTrue(ready, f"timed out with {seen!r}")
+
+        def attempt():
+            controller, terminal = pty.openpty()
+            process = subprocess.Popen(COMMAND, stdin=subprocess.DEVNULL, stdout=terminal)
+            os.close(terminal)
+            seen = b""
             try:
-                chunk = os.read(controller, 4096)
-            except OSError:  # the terminal closes when the program ends
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(controller)
-        self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+                while True:
+                    ready = select.select([controller], [], [], TIMEOUT)[0]
+                    if not ready and not seen:
+                        end(process)
+                        raise Silent(f"nothing within {TIMEOUT:g} s")
+                    self.assertTrue(ready, f"timed out with {seen!r}")
+                    try:
+                        chunk = os.read(controller, 4096)
+                    except OSError:  # the terminal closes when the program ends
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+            finally:
+                os.close(controller)
+            status = process.wait(timeout=TIMEOUT)
+            if not seen and status != 0:
+                raise Silent(f"nothing, and status {status}")
+            return seen, status
+        seen, status = once_more_if_silent(attempt, EMULATED)
+        self.assertEqual(status, 0)
         self.assertEqual(seen, b"\x1b[0;92;40mEpic Velmora Solver\r\n> ")
 
     def test_pipe_gets_plain_text(self):
@@ -241,18 +309,19 @@ class Hostile(unittest.TestCase):
 
     def test_input_one_byte_at_a_time(self):
         session = b"12 3.40\n\n 0.0050\r\n1e10 exi"
-        with subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+        process, seen = started()
+        with process:
             for byte in session:
                 process.stdin.write(bytes([byte]))
                 process.stdin.flush()
                 time.sleep(0.002)
             output, _ = process.communicate(timeout=TIMEOUT)
-        self.assertEqual(output, transcript([2, 3, 2, 3, 3]))
+        self.assertEqual(seen + output, transcript([2, 3, 2, 3, 3]))
         self.assertEqual(process.returncode, 0)
 
     def test_exit_split_across_two_reads(self):
-        with subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
-            seen = read_until(process.stdout, transcript([]))
+        process, seen = started()
+        with process:
             process.stdin.write(b"1 ex")
             process.stdin.flush()
             seen = read_until(process.stdout, transcript([1]), seen)
@@ -266,14 +335,17 @@ class Hostile(unittest.TestCase):
             big.write(b"1.5 20 300\n" * 2_000_000)
             for ignore_sigpipe in (False, True):
                 with self.subTest(ignore_sigpipe=ignore_sigpipe):
-                    big.seek(0)
                     setup = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) \
                         if ignore_sigpipe else None
-                    with subprocess.Popen(COMMAND, stdin=big, stdout=subprocess.PIPE,
-                                          preexec_fn=setup) as process:
-                        head = process.stdout.read(10)
-                        process.stdout.close()
-                        status = process.wait(timeout=TIMEOUT)
+
+                    def attempt():
+                        big.seek(0)
+                        with subprocess.Popen(COMMAND, stdin=big, stdout=subprocess.PIPE,
+                                              preexec_fn=setup) as process:
+                            head = first_output(process)[:10]
+                            process.stdout.close()
+                            return head, process.wait(timeout=TIMEOUT)
+                    head, status = once_more_if_silent(attempt, EMULATED)
                     self.assertEqual(head, out(b"Epic Velmora Solver\n")[:10])
                     # Ended by the signal, or by the failed write when it is ignored.
                     self.assertIn(status, (-signal.SIGPIPE, 2))
@@ -282,10 +354,13 @@ class Hostile(unittest.TestCase):
         session = b"".join(b"%d.%d0 " % (i, i) for i in range(30000)) + b"exit\n"
         with tempfile.TemporaryFile() as stdin:
             stdin.write(session)
-            stdin.seek(0)
-            process = subprocess.Popen(COMMAND, stdin=stdin, stdout=subprocess.PIPE)
+
+            def attempt():
+                stdin.seek(0)
+                process = subprocess.Popen(COMMAND, stdin=stdin, stdout=subprocess.PIPE)
+                return process, first_output(process)
+            process, output = once_more_if_silent(attempt, EMULATED)
         with process:
-            output = b""
             while chunk := process.stdout.read(4096):
                 output += chunk
                 time.sleep(0.0005)
@@ -293,8 +368,7 @@ class Hostile(unittest.TestCase):
         self.assertEqual(output, expected_run(session)[0])
 
     def test_standard_input_closed(self):
-        result = subprocess.run(COMMAND, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=TIMEOUT, preexec_fn=lambda: os.close(0))
+        result = run(None, preexec_fn=lambda: os.close(0))
         self.assertEqual(result.stdout, transcript([]))
         self.assertEqual(result.returncode, 3)
 
@@ -326,19 +400,28 @@ class Blocks(unittest.TestCase):
             yield f"Ctrl+Z {name}", self.session[:at] + b"\x1a" + self.session[at:]
 
     def assert_run(self, stdin_bytes, expected, stdin_kind, stdout_kind):
-        with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
-            stdin_file.write(stdin_bytes)
-            stdin_file.seek(0)
-            process = subprocess.Popen(
-                COMMAND, stdin=stdin_file if stdin_kind == "file" else subprocess.PIPE,
-                stdout=stdout_file if stdout_kind == "file" else subprocess.PIPE)
-            output, _ = process.communicate(
-                None if stdin_kind == "file" else stdin_bytes, timeout=TIMEOUT)
-            if stdout_kind == "file":
-                stdout_file.seek(0)
-                output = stdout_file.read()
+        def attempt():
+            with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
+                stdin_file.write(stdin_bytes)
+                stdin_file.seek(0)
+                with subprocess.Popen(
+                        COMMAND, stdin=stdin_file if stdin_kind == "file" else subprocess.PIPE,
+                        stdout=stdout_file if stdout_kind == "file" else subprocess.PIPE) as process:
+                    try:
+                        output, _ = process.communicate(
+                            None if stdin_kind == "file" else stdin_bytes, timeout=TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        output, _ = process.communicate()
+                if stdout_kind == "file":
+                    stdout_file.seek(0)
+                    output = stdout_file.read()
+            if not output and process.returncode != 0:
+                raise Silent(f"nothing, and status {process.returncode}")
+            return output, process.returncode
+        output, status = once_more_if_silent(attempt, EMULATED)
         self.assertEqual(output, expected[0])
-        self.assertEqual(process.returncode, expected[1])
+        self.assertEqual(status, expected[1])
 
     def test_every_way_in_and_out(self):
         for name, stdin_bytes in self.sessions():
@@ -350,7 +433,7 @@ class Blocks(unittest.TestCase):
 
 
 def main():
-    global COMMAND, LINE_END, TIMEOUT
+    global COMMAND, EMULATED, LINE_END, TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("--emulator", default="")
@@ -365,6 +448,7 @@ def main():
             sys.exit(77)
     COMMAND = options.emulator.split(";") if options.emulator else []
     COMMAND.append(options.program)
+    EMULATED = bool(options.emulator)
     LINE_END = b"\r\n" if options.crlf else b"\n"
     TIMEOUT = options.timeout
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -7,6 +7,7 @@ Usage: terminal_test.py PROGRAM [--emulator CMD] [unittest arguments...]
 Needs pexpect, to drive a pseudo-terminal, and pyte, a terminal emulator.
 """
 import argparse
+import itertools
 import os
 import pty
 import select
@@ -20,7 +21,10 @@ import unittest
 import pexpect
 import pyte
 
+from emulation import Silent, once_more_if_silent
+
 COMMAND = []  # the emulator, if any, then the program
+EMULATED = False
 TIMEOUT = 30  # seconds to wait for the screen to show what is expected
 UP, LEFT, HOME, END, DELETE = "\x1b[A", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[3~"
 BACKSPACE = "\x7f"
@@ -57,13 +61,24 @@ class Terminal:
                 return False
         return True
 
-    def wait_for(self, lines):
+    def wait_for(self, lines, after=None):
         """Waits until the screen shows `lines`, so that keys typed next reach the line
-        editor rather than run ahead of it."""
+        editor rather than run ahead of it. Silent when nothing of the program's is on
+        the screen: no line, or none before the first that starts with `after`, which a
+        shell running the program writes once it has ended."""
         deadline = time.monotonic() + TIMEOUT
+        ended = False
         while self.lines() != lines and time.monotonic() < deadline:
             if not self.read(0.05):
+                ended = True
                 break
+        program_lines = self.lines()
+        if after:
+            program_lines = list(itertools.takewhile(lambda line: not line.startswith(after),
+                                                     program_lines))
+        if not program_lines:
+            raise Silent("the program ended with nothing on the screen" if ended else
+                         f"nothing on the screen within {TIMEOUT:g} s")
         if self.lines() != lines:
             raise AssertionError(f"the screen shows {self.lines()}, expected {lines}")
 
@@ -81,14 +96,27 @@ class Terminal:
         self.child.close(force=True)
 
 
+def start(command, lines, after=None, **environment):
+    """The program started in a terminal of its own, once the screen shows `lines`
+    (`after` as for Terminal.wait_for)."""
+    def attempt():
+        terminal = Terminal(command, **environment)
+        try:
+            terminal.wait_for(lines, after)
+        except BaseException:
+            terminal.close()
+            raise
+        return terminal
+    return once_more_if_silent(attempt, EMULATED)
+
+
 BANNER = "Epic Velmora Solver"
 
 
 class LineEditing(unittest.TestCase):
     def setUp(self):
-        self.terminal = Terminal(COMMAND)
+        self.terminal = start(COMMAND, [BANNER, ">"])
         self.addCleanup(self.terminal.close)
-        self.terminal.wait_for([BANNER, ">"])
 
     def test_recall_the_last_line_and_answer_it_again(self):
         self.terminal.type("0.0050\r", [BANNER, "> 0.0050", "2", ">"])
@@ -136,9 +164,8 @@ class Interrupt(unittest.TestCase):
     def test_ctrl_c_leaves_the_terminal_as_it_was(self):
         # A shell runs the program, then reports the terminal's modes.
         script = f"trap 'echo interrupted' INT; {shlex.join(COMMAND)}; stty -a"
-        terminal = Terminal(["sh", "-c", script])
+        terminal = start(["sh", "-c", script], [BANNER, ">"], after="speed ")
         self.addCleanup(terminal.close)
-        terminal.wait_for([BANNER, ">"])
         terminal.child.send("12" + CTRL_C)
         terminal.status()
         modes = " ".join(terminal.lines()).split()
@@ -153,10 +180,9 @@ class WithoutTheLineEditor(unittest.TestCase):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         open(os.path.join(folder.name, "libedit.so.2"), "wb").close()
-        terminal = Terminal(COMMAND, LD_LIBRARY_PATH=folder.name)
-        self.addCleanup(terminal.close)
         notice = "Velmora: line editing is off: libedit.so.2 cannot be loaded"
-        terminal.wait_for([notice, BANNER, ">"])
+        terminal = start(COMMAND, [notice, BANNER, ">"], LD_LIBRARY_PATH=folder.name)
+        self.addCleanup(terminal.close)
         terminal.type("2.50 1200\r", [notice, BANNER, "> 2.50 1200", "3", "> 2", ">"])
         terminal.type("exit\r", [notice, BANNER, "> 2.50 1200", "3", "> 2", "> exit"])
         self.assertEqual(terminal.status(), (0, None))
@@ -165,6 +191,11 @@ class WithoutTheLineEditor(unittest.TestCase):
 def libraries_once_started(stdin_is_terminal, stdout_is_terminal):
     """The files of the shared libraries the program has loaded by the time it has written
     its banner and waits for input."""
+    return once_more_if_silent(lambda: libraries_loaded(stdin_is_terminal, stdout_is_terminal),
+                               EMULATED)
+
+
+def libraries_loaded(stdin_is_terminal, stdout_is_terminal):
     controller, terminal = pty.openpty()
     with subprocess.Popen(COMMAND, stdin=terminal if stdin_is_terminal else subprocess.PIPE,
                           stdout=terminal if stdout_is_terminal else subprocess.PIPE,
@@ -177,8 +208,18 @@ def libraries_once_started(stdin_is_terminal, stdout_is_terminal):
             while BANNER.encode() not in seen:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not select.select([output], [], [], remaining)[0]:
+                    if not seen:
+                        raise Silent(f"nothing within {TIMEOUT:g} s")
                     raise AssertionError(f"no banner, only {seen!r}")
-                seen += os.read(output, 4096)
+                try:
+                    chunk = os.read(output, 4096)
+                except OSError:  # the terminal closes when the program ends
+                    chunk = b""
+                if not chunk:
+                    if not seen:
+                        raise Silent("its output ended before a byte of it")
+                    raise AssertionError(f"no banner, only {seen!r}")
+                seen += chunk
             with open(f"/proc/{process.pid}/maps") as maps:
                 return {os.path.basename(line.split()[-1]) for line in maps
                         if ".so" in line.split()[-1]}
@@ -200,12 +241,13 @@ class Loading(unittest.TestCase):
 
 
 def main():
-    global COMMAND
+    global COMMAND, EMULATED
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("--emulator", default="")
     options, rest = parser.parse_known_args()
     COMMAND = (options.emulator.split(";") if options.emulator else []) + [options.program]
+    EMULATED = bool(options.emulator)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -27,6 +27,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from emulation import Silent, once_more_if_silent  # noqa: E402  (in tests/)
 EXAMPLE = os.path.join(SOURCE, "examples", "count_tokens.c")
 
 # The example's input, a NUL and what comes after it included, and its answers.
@@ -95,10 +97,21 @@ def build_with_pkg_config(prefix, work, cc="cc", plain_count=None, c_flags="", l
     return build
 
 
+def run_program(command, emulated, **options):
+    """Runs a program built here, its output captured; under an emulator, once more when
+    nothing at all came from it and it failed."""
+    def attempt():
+        result = subprocess.run(command, capture_output=True, **options)
+        if not (result.stdout or result.stderr) and result.returncode != 0:
+            raise Silent(f"nothing, and status {result.returncode}")
+        return result
+    return once_more_if_silent(attempt, emulated)
+
+
 def check_example(programs, emulator=()):
     """Runs the example on its text; returns what went wrong, or None."""
-    result = subprocess.run([*emulator, os.path.join(programs, "count_tokens")],
-                            input=EXAMPLE_INPUT, capture_output=True)
+    result = run_program([*emulator, os.path.join(programs, "count_tokens")], bool(emulator),
+                         input=EXAMPLE_INPUT)
     output = result.stdout.decode("utf-8", "replace")
     if result.returncode != 0 or output != EXAMPLE_OUTPUT:
         return (f"count_tokens answered {output!r} with status {result.returncode}, "
@@ -204,7 +217,10 @@ def main():
             if group:
                 command.append(group)
             print(" ".join(command), flush=True)
-            status = subprocess.run(command).returncode
+            result = run_program(command, bool(emulator))
+            sys.stdout.buffer.write(result.stdout + result.stderr)
+            sys.stdout.flush()
+            status = result.returncode
             if status != 0:
                 sys.exit(f"library_test {group or ''} failed with status {status}")
 
