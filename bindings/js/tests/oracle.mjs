@@ -25,7 +25,7 @@ export function programCounts(text) {
   const program = named("VELMORA_PROGRAM");
   if (!existsSync(program)) {
     throw new Error(`No console program at ${program}: build it first ` +
-                    "(cmake --workflow --preset default), or configure with -DVELMORA_PROGRAM=");
+                    "(cmake --build --preset npm), or configure with -DVELMORA_PROGRAM=");
   }
   const result = spawnSync(program, { input: text, maxBuffer: 1 << 30 });
   if (result.status !== 0 && result.status !== 1) throw new Error(`${program}: ${result.stderr}`);
