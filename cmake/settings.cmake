@@ -29,6 +29,19 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
 endif()
 
+# A Python that loads the shared library built with the sanitizers needs their runtime
+# loaded first (LD_PRELOAD): GCC's libasan, or clang's shared runtime, which holds its
+# UBSan too.
+if(VELMORA_SANITIZE MATCHES "address")
+  set(asan_name libasan.so)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(asan_name libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${asan_name}
+                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(VELMORA_SANITIZER_PRELOAD "LD_PRELOAD=${asan_runtime};ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 # A shared library is linked with every symbol it uses found (--no-undefined), but for
 # clang's sanitizers: clang links their runtime into programs only, and a library built
 # with them takes its symbols from the program that loads it.
