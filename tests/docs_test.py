@@ -126,8 +126,15 @@ def code_blocks(text, language=""):
     return re.findall(rf"(?ms)^```{language}\n(.*?)^```\n", text)
 
 
+# The program carries its own sanitizers' runtime, where this Python may have one preloaded
+# for the library.
+PROGRAM_ENVIRONMENT = {name: value for name, value in os.environ.items()
+                       if name != "LD_PRELOAD"}
+
+
 def program_output(typed):
-    result = subprocess.run([PROGRAM], input=typed.encode(), capture_output=True, check=True)
+    result = subprocess.run([PROGRAM], input=typed.encode(), capture_output=True, check=True,
+                            env=PROGRAM_ENVIRONMENT)
     return result.stdout.decode()
 
 
@@ -208,7 +215,7 @@ class Readme(unittest.TestCase):
             with open(os.path.join(folder, "numbers.txt"), "w", encoding="utf-8") as file:
                 file.write(numbers)
             subprocess.run(["sh", "-c", command.replace("Velmora", PROGRAM, 1)], cwd=folder,
-                           check=True)
+                           check=True, env=PROGRAM_ENVIRONMENT)
             with open(os.path.join(folder, "counts.txt"), encoding="utf-8") as file:
                 self.assertEqual(file.read(), "1\n3\n2\n4\n2\n")
 
