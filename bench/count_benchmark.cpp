@@ -105,6 +105,32 @@ void CountText(benchmark::State& state) {
 }
 BENCHMARK(CountText)->DenseRange(0, static_cast<int>(Kernels().size()) - 1);
 
+// A column of tokens counted at once (CountEachToken), each its own string, as a column's
+// cells are, with each kernel the processor runs: against the plain count of each, above.
+void CountEach(benchmark::State& state) {
+  const Kernel& kernel = Kernels()[static_cast<std::size_t>(state.range(0))];
+  if (!kernel.runsHere()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  state.SetLabel(kernel.name);
+  const std::vector<std::string> tokens = MakeTokens(kTokens);
+  std::vector<const char*> starts;
+  std::vector<std::size_t> lengths;
+  for (const std::string& token : tokens) {
+    starts.push_back(token.data());
+    lengths.push_back(token.size());
+  }
+  std::vector<std::int32_t> counts(tokens.size());
+  for (auto _ : state) {
+    CountEachToken(starts.data(), lengths.data(), tokens.size(), counts.data(), kernel);
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens.size()));
+  state.SetBytesProcessed(state.iterations() * TotalBytes(tokens));
+}
+BENCHMARK(CountEach)->DenseRange(0, static_cast<int>(Kernels().size()) - 1);
+
 // Takes the tokens and does nothing with them.
 void None(void*, const std::int32_t*, const TokenPlace*, std::size_t) {}
 

@@ -849,10 +849,17 @@ PieceAsText CountPieceAsTextEntry(TextCounter& counter, const char* bytes, std::
   return {taken, to.into, look != '\0' && seen};
 }
 
+}  // namespace
+
+#include "tokens.h"
+
+namespace {
+
 template <ScanKernel K>
 constexpr KernelEntries EntriesOf() {
-  return {&CountPieceEntry<K>, &FinishTextEntry<K>, &CountPieceAsTextEntry<K>, &WriteCounts<K>,
-          &FindByte<K>,        FeatureBitsOf<K>(),  K::kMarkingLanes};
+  return {&CountPieceEntry<K>, &FinishTextEntry<K>, &CountPieceAsTextEntry<K>,
+          &WriteCounts<K>,     &FindByte<K>,        &CountEachTokenEntry<K>,
+          FeatureBitsOf<K>(),  K::kMarkingLanes};
 }
 
 }  // namespace

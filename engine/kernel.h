@@ -33,6 +33,7 @@ struct PlainKernel {
   static constexpr unsigned kMarkingLanes = 1;    // chunks marked at once: 1, 2, 4 or 8
   static constexpr bool kRunsAhead = false;       // follow a step's runs before the last ends
   static constexpr bool kOwnLeadingOnes = false;  // LeadingOnes(lanes), a vector count
+  static constexpr bool kOwnTokenCopy = false;    // CopyToken(token, length, at), tokens.h
 };
 
 template <typename K>
@@ -104,9 +105,15 @@ concept LanesIfSaid = (K::kMarkingLanes == 1 && !K::kRunsAhead && !K::kOwnLeadin
                        });
 
 template <typename K>
+concept OwnTokenCopyIfSaid = !K::kOwnTokenCopy || requires(const char* token, char* at) {
+  requires K::kOwnCopyBytes <= 64;
+  { K::CopyToken(token, std::size_t{1}, at) } -> std::same_as<bool>;
+};
+
+template <typename K>
 concept ScanKernel = std::derived_from<K, PlainKernel> && LoadsAndCompares<K> && FindsByMin<K> &&
     OwnWhitespaceIfSaid<K> && OwnClassifyIfSaid<K> && OwnRunsBackIfSaid<K> && OwnListingIfSaid<K> &&
-    WritersIfSaid<K> && LanesIfSaid<K>;
+    WritersIfSaid<K> && LanesIfSaid<K> && OwnTokenCopyIfSaid<K>;
 
 /// The kernel's features, as `KernelFeatures` gives them to the tests.
 template <typename K>
@@ -117,7 +124,7 @@ constexpr unsigned FeatureBitsOf() {
          bit(K::kListing == Listing::kRunningCount, kListsByRunningCount) |
          bit(K::kListing == Listing::kOwn, kOwnListing) | bit(K::kWritesEight, kWritesEight) |
          bit(K::kWritesSixteen, kWritesSixteen) | bit(K::kRunsAhead, kRunsAhead) |
-         bit(K::kOwnLeadingOnes, kOwnLeadingOnes);
+         bit(K::kOwnLeadingOnes, kOwnLeadingOnes) | bit(K::kOwnTokenCopy, kOwnTokenCopy);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ struct KernelEntries {
   char* (*writeCounts)(const std::int32_t* counts, std::size_t size, const CountText& text,
                        char* into);
   std::size_t (*findByte)(const char* bytes, std::size_t size, char byte);
+  void (*countEachToken)(const char* const* tokens, const std::size_t* lengths, std::size_t count,
+                         std::int32_t* counts);
   unsigned features;      // KernelFeature bits
   unsigned markingLanes;  // how many chunks it marks at once
 };

@@ -48,6 +48,11 @@ void FinishText(TextCounter& counter, const TokenSink& sink) {
   counter.kernel->entries->finishText(counter, sink);
 }
 
+void CountEachToken(const char* const* tokens, const std::size_t* lengths, std::size_t count,
+                    std::int32_t* counts, const Kernel& kernel) {
+  kernel.entries->countEachToken(tokens, lengths, count, counts);
+}
+
 PieceAsText CountPieceAsText(TextCounter& counter, const char* bytes, std::size_t size,
                              const CountText& text, char* into, char look) {
   return counter.kernel->entries->countPieceAsText(counter, bytes, size, text, into, look);

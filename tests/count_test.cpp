@@ -40,11 +40,14 @@ void ExpectCounts(const std::vector<Case>& cases) {
     const std::vector<char> alone(row.token.begin(), row.token.end());
     const char* const column[] = {"0.50", alone.data(), "\t"};
     const std::size_t lengths[] = {4, alone.size(), 1};
-    std::int32_t counts[3] = {-1, -1, -1};
-    CountEachToken(column, lengths, 3, counts);
-    EXPECT_EQ(counts[1], row.expected);
-    EXPECT_EQ(counts[0], 2);
-    EXPECT_EQ(counts[2], 1);
+    for (const Kernel& kernel : Kernels()) {
+      if (!kernel.runsHere()) continue;
+      std::int32_t counts[3] = {-1, -1, -1};
+      CountEachToken(column, lengths, 3, counts, kernel);
+      EXPECT_EQ(counts[1], row.expected) << kernel.name;
+      EXPECT_EQ(counts[0], 2) << kernel.name;
+      EXPECT_EQ(counts[2], 1) << kernel.name;
+    }
 
     for (const Kernel& kernel : Kernels()) {
       if (!kernel.runsHere()) continue;
@@ -170,11 +173,15 @@ TEST(CountEachToken, RandomTokensOfEveryShortLengthAsThePlainRuleSays) {
     column.push_back(token.data());
     lengths.push_back(token.size());
   }
-  std::vector<std::int32_t> counts(tokens.size(), -1);
-  CountEachToken(column.data(), lengths.data(), column.size(), counts.data());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string_view token(tokens[i].data(), tokens[i].size());
-    ASSERT_EQ(counts[i], CountSignificantFigures(token)) << "\"" << token << "\"";
+  for (const Kernel& kernel : Kernels()) {
+    if (!kernel.runsHere()) continue;
+    SCOPED_TRACE(std::string("kernel ") + kernel.name);
+    std::vector<std::int32_t> counts(tokens.size(), -1);
+    CountEachToken(column.data(), lengths.data(), column.size(), counts.data(), kernel);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const std::string_view token(tokens[i].data(), tokens[i].size());
+      ASSERT_EQ(counts[i], CountSignificantFigures(token)) << "\"" << token << "\"";
+    }
   }
 }
 

@@ -224,7 +224,7 @@ struct MeantFeatures {
 constexpr MeantFeatures kMeantFeatures[] = {
     {"avx512",
      kOwnWhitespace | kOwnRunsBack | kOwnListing | kWritesEight | kWritesSixteen | kRunsAhead |
-         kOwnLeadingOnes,
+         kOwnLeadingOnes | kOwnTokenCopy,
      8},
     {"avx2-bmi2", kOwnWhitespace | kOwnRunsBack | kOwnListing | kWritesEight, 4},
     {"avx2", kOwnWhitespace | kWritesEight, 4},
@@ -238,11 +238,11 @@ constexpr MeantFeatures kMeantFeatures[] = {
 // The features' names, for a failure to say which was lost or gained.
 std::string Named(unsigned features) {
   constexpr std::pair<KernelFeature, std::string_view> kNames[] = {
-      {kOwnWhitespace, "own whitespace"},   {kOwnClassify, "own classify"},
-      {kOwnRunsBack, "own runs back"},      {kListsByRunningCount, "lists by running count"},
-      {kOwnListing, "own listing"},         {kWritesEight, "writes eight"},
-      {kWritesSixteen, "writes sixteen"},   {kRunsAhead, "runs ahead"},
-      {kOwnLeadingOnes, "own leading ones"}};
+      {kOwnWhitespace, "own whitespace"},    {kOwnClassify, "own classify"},
+      {kOwnRunsBack, "own runs back"},       {kListsByRunningCount, "lists by running count"},
+      {kOwnListing, "own listing"},          {kWritesEight, "writes eight"},
+      {kWritesSixteen, "writes sixteen"},    {kRunsAhead, "runs ahead"},
+      {kOwnLeadingOnes, "own leading ones"}, {kOwnTokenCopy, "own token copy"}};
   std::string named;
   for (const auto& [feature, name] : kNames) {
     if ((features & feature) != 0) named.append(named.empty() ? "" : ", ").append(name);

@@ -75,8 +75,18 @@ struct Avx512 : PlainKernel {
   static constexpr unsigned kMarkingLanes = 8;
   static constexpr bool kRunsAhead = true;  // 32 registers hold two steps' values
   static constexpr bool kOwnLeadingOnes = true;
+  static constexpr bool kOwnTokenCopy = true;
+  static constexpr std::size_t kOwnCopyBytes = 64;
 
   static Bytes Load(const char* bytes) { return _mm512_loadu_si512(bytes); }
+  // A token of up to 64 bytes in one load of its bytes alone, which a mask makes; four
+  // times as quick as reading it in words whose form its length chooses.
+  static bool CopyToken(const char* token, std::size_t length, char* at) {
+    const __mmask64 kept = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(length));
+    const Bytes bytes = _mm512_maskz_loadu_epi8(kept, token);
+    _mm512_storeu_si512(at, bytes);
+    return _mm512_mask_cmplt_epu8_mask(kept, bytes, _mm512_set1_epi8('!')) == 0;
+  }
   static Flags Equal(const Bytes& loaded, char byte) {
     return _mm512_cmpeq_epi8_mask(loaded, _mm512_set1_epi8(byte));
   }

@@ -31,12 +31,6 @@ enum class ByteReason : std::uint8_t {
 /// returns its count, as `CountSignificantFigures`.
 std::int32_t ExplainSignificantFigures(std::string_view token, ByteReason* reasons);
 
-/// Counts each of `count` tokens, token i the `lengths[i]` bytes at `tokens[i]`, into
-/// `counts[i]`, as `CountSignificantFigures` counts it: a token shorter than 64 bytes
-/// written, a space after it, into a text that the kernel counts.
-void CountEachToken(const char* const* tokens, const std::size_t* lengths, std::size_t count,
-                    std::int32_t* counts);
-
 // --- the scan kernels
 
 /// The parts a kernel has of its own, beyond the block loop's plain form of each step;
@@ -51,6 +45,7 @@ enum KernelFeature : unsigned {
   kWritesSixteen = 1u << 6,
   kRunsAhead = 1u << 7,
   kOwnLeadingOnes = 1u << 8,
+  kOwnTokenCopy = 1u << 9,
 };
 
 struct KernelEntries;  // a kernel's entry points: the engine's own
@@ -111,6 +106,12 @@ std::size_t CountPiece(TextCounter& counter, const char* bytes, std::size_t size
 
 /// Ends the text: its last token, if one runs on, is handed to `sink`.
 void FinishText(TextCounter& counter, const TokenSink& sink);
+
+/// Counts each of `count` tokens, token i the `lengths[i]` bytes at `tokens[i]`, into
+/// `counts[i]`, as `CountSignificantFigures` counts it: a token of up to 64 bytes copied,
+/// a space after it, into a text that `kernel` counts.
+void CountEachToken(const char* const* tokens, const std::size_t* lengths, std::size_t count,
+                    std::int32_t* counts, const Kernel& kernel = ChosenKernel());
 
 // --- counts as text
 
