@@ -8,6 +8,7 @@
 #define Py_LIMITED_API 0x030B0000
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -426,13 +427,29 @@ class ColumnReader {
   }
 
   // A list's or a tuple's cells, borrowed: nothing of Python's runs while they are read.
+  // A column's objects are seldom in the processor's cache, and each waited for in turn
+  // took most of the time: as each cell of a batch is read, the same cell of the next
+  // batch is asked for and its object fetched ahead (prefetch), to be at hand by the time
+  // this batch is answered.
   bool ReadObjects(PyObject* list) {
     const bool isList = PyList_Check(list);
     const Py_ssize_t cells = isList ? PyList_Size(list) : PyTuple_Size(list);
     if (!answer_.Expect(static_cast<std::size_t>(cells))) return false;
-    for (Py_ssize_t at = 0; at < cells; ++at) {
-      PyObject* cell = isList ? PyList_GetItem(list, at) : PyTuple_GetItem(list, at);
-      if (cell == nullptr || !AddObject(cell, at)) return false;
+    constexpr auto kBatch = static_cast<Py_ssize_t>(Batch::kCells);
+    PyObject* objects[2][Batch::kCells];
+    const auto fetch = [&](Py_ssize_t at, PyObject*& object) {
+      object = at >= cells ? nullptr
+               : isList    ? PyList_GetItem(list, at)
+                           : PyTuple_GetItem(list, at);
+      __builtin_prefetch(object);
+    };
+    for (Py_ssize_t i = 0; i < kBatch; ++i) fetch(i, objects[0][i]);
+    for (Py_ssize_t first = 0, b = 0; first < cells; first += kBatch, b ^= 1) {
+      const Py_ssize_t size = std::min(cells - first, kBatch);
+      for (Py_ssize_t i = 0; i < size; ++i) {
+        fetch(first + kBatch + i, objects[b ^ 1][i]);
+        if (!AddObject(objects[b][i], first + i)) return false;
+      }
     }
     return AnswerBatch();
   }
