@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "velmora/engine.h"
 #include "velmora/numbers.h"
 #include "velmora/velmora.h"
 
@@ -45,7 +46,26 @@ int32_t velmora_count_number(const char* number, size_t length) {
 
 void velmora_count_number_each(const char* const* numbers, const size_t* lengths, size_t count,
                                int32_t* figures) {
-  for (size_t i = 0; i < count; ++i) figures[i] = velmora_count_number(numbers[i], lengths[i]);
+  // Each number read, then the mantissas counted at once, as a column of tokens is.
+  constexpr size_t kBatch = 1024;
+  const char* mantissas[kBatch];
+  size_t sizes[kBatch];
+  for (size_t first = 0; first < count; first += kBatch) {
+    const size_t batch = count - first < kBatch ? count - first : kBatch;
+    for (size_t i = 0; i < batch; ++i) {
+      Number read;
+      const bool isNumber = ReadNumber(Text(numbers[first + i], lengths[first + i]), read) !=
+                            NumberError::kNotANumber;
+      mantissas[i] = read.mantissa.data();
+      sizes[i] = isNumber ? read.mantissa.size() : 0;
+      figures[first + i] = isNumber ? 0 : VELMORA_NOT_A_NUMBER;
+    }
+    int32_t counts[kBatch];
+    CountEachToken(mantissas, sizes, batch, counts);
+    for (size_t i = 0; i < batch; ++i) {
+      if (figures[first + i] == 0) figures[first + i] = counts[i];
+    }
+  }
 }
 
 int64_t velmora_round(const char* number, size_t length, int64_t figures, unsigned flags,
