@@ -9,6 +9,7 @@
 #include <Python.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -398,19 +399,29 @@ class ColumnReader {
     return answered;
   }
 
-  // Adds one cell, a str (the commonest, taken at once), bytes, or another text; or
-  // raises the TypeError that names it.
+  // Adds one cell, a str or bytes (the commonest, their types compared at once), or another
+  // text; or raises the TypeError that names it.
   bool AddObject(PyObject* cell, Py_ssize_t index) {
-    if (Py_IS_TYPE(cell, &PyUnicode_Type) || PyUnicode_Check(cell)) {
+    if (Py_IS_TYPE(cell, &PyUnicode_Type)) {
       Py_ssize_t size = 0;
       const char* bytes = PyUnicode_AsUTF8AndSize(cell, &size);
       return bytes != nullptr && Add(bytes, static_cast<std::size_t>(size), true);
     }
-    if (PyBytes_Check(cell)) {
+    if (Py_IS_TYPE(cell, &PyBytes_Type)) {
       char* bytes = nullptr;
       Py_ssize_t size = 0;
-      return PyBytes_AsStringAndSize(cell, &bytes, &size) == 0 &&
-             Add(bytes, static_cast<std::size_t>(size), false);
+      PyBytes_AsStringAndSize(cell, &bytes, &size);  // bytes: never fails
+      return Add(bytes, static_cast<std::size_t>(size), false);
+    }
+    return AddOtherObject(cell, index);
+  }
+
+  // AddObject for a cell of any other type: a str's or bytes' subclass, or any other text.
+  [[gnu::noinline]] bool AddOtherObject(PyObject* cell, Py_ssize_t index) {
+    if (PyUnicode_Check(cell)) {
+      Py_ssize_t size = 0;
+      const char* bytes = PyUnicode_AsUTF8AndSize(cell, &size);
+      return bytes != nullptr && Add(bytes, static_cast<std::size_t>(size), true);
     }
     HeldText held;
     if (!GetText(cell, held.text)) {
@@ -427,20 +438,26 @@ class ColumnReader {
   }
 
   // A list's or a tuple's cells, borrowed: nothing of Python's runs while they are read.
-  // A column's objects are seldom in the processor's cache, and each waited for in turn
-  // took most of the time: as each cell of a batch is read, the same cell of the next
-  // batch is asked for and its object fetched ahead (prefetch), to be at hand by the time
-  // this batch is answered.
   bool ReadObjects(PyObject* list) {
-    const bool isList = PyList_Check(list);
-    const Py_ssize_t cells = isList ? PyList_Size(list) : PyTuple_Size(list);
+    if (PyList_Check(list)) {
+      return ReadObjects(PyList_Size(list),
+                         [list](Py_ssize_t at) { return PyList_GetItem(list, at); });
+    }
+    return ReadObjects(PyTuple_Size(list),
+                       [list](Py_ssize_t at) { return PyTuple_GetItem(list, at); });
+  }
+
+  // The `cells` objects that `cellAt(i)` gives. A column's objects are seldom in the
+  // processor's cache, and each waited for in turn took most of the time: as each cell of a
+  // batch is read, the same cell of the next batch is asked for and its object fetched
+  // ahead (prefetch), to be at hand by the time this batch is answered.
+  template <typename CellAt>
+  bool ReadObjects(Py_ssize_t cells, const CellAt& cellAt) {
     if (!answer_.Expect(static_cast<std::size_t>(cells))) return false;
     constexpr auto kBatch = static_cast<Py_ssize_t>(Batch::kCells);
     PyObject* objects[2][Batch::kCells];
     const auto fetch = [&](Py_ssize_t at, PyObject*& object) {
-      object = at >= cells ? nullptr
-               : isList    ? PyList_GetItem(list, at)
-                           : PyTuple_GetItem(list, at);
+      object = at < cells ? cellAt(at) : nullptr;
       __builtin_prefetch(object);
     };
     for (Py_ssize_t i = 0; i < kBatch; ++i) fetch(i, objects[0][i]);
@@ -452,6 +469,30 @@ class ColumnReader {
       }
     }
     return AnswerBatch();
+  }
+
+  // A numpy array of objects (a pandas Series of str, say) read through its buffer, which
+  // holds each cell's object: no Python call for each. Returns 1 when read, 0 when the
+  // buffer is not one, -1 with the error set.
+  int ReadObjectArray(const Py_buffer& view) {
+    const char* format = view.format == nullptr ? "B" : view.format;
+    if (*format == '|' || *format == '=' || *format == '@') ++format;
+    if (view.ndim != 1 || std::strcmp(format, "O") != 0 ||
+        view.itemsize != static_cast<Py_ssize_t>(sizeof(PyObject*))) {
+      return 0;
+    }
+    const auto* data = static_cast<const char*>(view.buf);
+    const Py_ssize_t step = view.strides[0];
+    return ReadObjects(view.shape[0],
+                       [&](Py_ssize_t at) {
+                         PyObject* cell = nullptr;
+                         std::memcpy(&cell, data + at * step, sizeof cell);
+                         // numpy.empty(n, dtype=object) holds nulls until cells are set: numpy
+                         // reads them as None.
+                         return cell != nullptr ? cell : Py_None;
+                       })
+               ? 1
+               : -1;
   }
 
   // A numpy array of fixed-width text, read through its buffer: 'Ns' (N bytes a cell) or
@@ -471,8 +512,9 @@ class ColumnReader {
     const bool bytes = end != format && end[0] == 's' && end[1] == '\0';
     const bool ucs4 = end != format && end[0] == 'w' && end[1] == '\0';
     if (view.ndim != 1 || width <= 0 || (!bytes && !ucs4)) {
+      const int read = ReadObjectArray(view);
       PyBuffer_Release(&view);
-      return 0;
+      return read;
     }
     const auto cellBytes = static_cast<std::size_t>(view.itemsize);
     const auto cellCount = static_cast<std::size_t>(view.shape[0]);
@@ -488,8 +530,10 @@ class ColumnReader {
     for (std::size_t at = 0; at < cellCount && read; ++at) {
       const unsigned char* cell = data + static_cast<Py_ssize_t>(at) * step;
       if (bytes) {
-        std::size_t length = cellBytes;
-        while (length > 0 && cell[length - 1] == 0) --length;
+        // Up to the last byte that is not NUL, found in as many steps as the width has
+        // (the same for every cell), not as its padding has.
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < cellBytes; ++i) length = cell[i] != 0 ? i + 1 : length;
         read = Add(reinterpret_cast<const char*>(cell), length, false);
         continue;
       }
@@ -517,16 +561,28 @@ class ColumnReader {
   }
 
   static constexpr std::size_t kNotEncodable = ~std::size_t{0};
+  // Where a UCS-4 character's low byte lies, in the processor's byte order.
+  static constexpr std::size_t kLowByte = std::endian::native == std::endian::little ? 0 : 3;
 
-  // Writes `characters` UCS-4 characters, less the NULs that pad them, in UTF-8 to `out`;
+  // Writes a cell's `width` UCS-4 characters, less the NULs that pad them, in UTF-8 to `out`;
   // returns how many bytes, or kNotEncodable for a lone surrogate.
-  static std::size_t ToUtf8(const unsigned char* cell, std::size_t characters, char* text) {
+  static std::size_t ToUtf8(const unsigned char* cell, std::size_t width, char* text) {
+    // The characters up to the last that is not NUL, and whether they are all ASCII, each
+    // found in as many steps as the width has (the same for every cell): an ASCII cell is
+    // then its characters' low bytes, written for the whole width.
     std::uint32_t character = 0;
-    while (characters > 0 &&
-           (std::memcpy(&character, cell + 4 * (characters - 1), 4), character == 0)) {
-      --characters;
+    std::uint32_t all = 0;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      std::memcpy(&character, cell + 4 * i, 4);
+      all |= character;
+      characters = character != 0 ? i + 1 : characters;
     }
     auto* out = reinterpret_cast<unsigned char*>(text);
+    if (all < 0x80) {
+      for (std::size_t i = 0; i < width; ++i) out[i] = cell[4 * i + kLowByte];
+      return characters;
+    }
     std::size_t written = 0;
     for (std::size_t i = 0; i < characters; ++i) {
       std::memcpy(&character, cell + 4 * i, 4);
