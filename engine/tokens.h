@@ -160,15 +160,16 @@ inline bool CopyToken(const char* token, std::size_t length, char* at) {
 }
 
 // A piece of the text: tokens `first` to `end` of the column, in order, "0" standing in
-// for each of those counted plainly, which `plain` lists.
+// for each of those counted plainly, which `plain` lists (each less `first`).
 struct TokenPiece {
   char bytes[kPieceRoom];
   std::size_t size = 0;
   std::size_t first = 0;
   std::size_t end = 0;
-  std::size_t plain[kPieceTokens];
+  std::uint16_t plain[kPieceTokens];
   std::size_t plainTokens = 0;
 };
+static_assert(kPieceTokens <= 65536);
 
 // Fills `piece` with the column's tokens from `first` on, as many as it holds. Where each
 // token goes in the piece follows from the lengths alone, so that the copy of one never
@@ -186,7 +187,7 @@ void FillPiece(const char* const* tokens, const std::size_t* lengths, std::size_
     if (!copied || !CopyToken<K>(tokens[i], length, at)) {
       std::memset(at, ' ', copied ? length : 1);
       at[0] = '0';
-      piece.plain[plain++] = i;
+      piece.plain[plain++] = static_cast<std::uint16_t>(i - first);
     }
     const std::size_t taken = copied ? length : 1;
     at[taken] = ' ';
@@ -217,7 +218,7 @@ void CountEachTokenEntry(const char* const* tokens, const std::size_t* lengths, 
     TextCounter counter{};  // each piece a text of its own, ended by its last space
     CountPieceEntry<K>(counter, piece.bytes, piece.size, sink);
     for (std::size_t j = 0; j < piece.plainTokens; ++j) {
-      const std::size_t token = piece.plain[j];
+      const std::size_t token = piece.first + piece.plain[j];
       counts[token] =
           lengths[token] == 0
               ? 0
