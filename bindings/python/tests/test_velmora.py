@@ -283,10 +283,20 @@ def test_count_each_takes_numpy_arrays():
     for column in [numpy.array(CELLS), numpy.array(CELLS, dtype="U40"),
                    numpy.array([cell.encode() for cell in CELLS]), numpy.array(CELLS, dtype=object),
                    numpy.repeat(numpy.array(CELLS), 3)[::3],  # cells apart in memory
-                   numpy.repeat(numpy.array([cell.encode() for cell in CELLS]), 2)[1::2]]:
+                   numpy.repeat(numpy.array([cell.encode() for cell in CELLS]), 2)[1::2],
+                   numpy.repeat(numpy.array(CELLS, dtype=object), 2)[1::2]]:
         assert velmora.count_each(column).tolist() == expected, column.dtype
-    # A cell as numpy reads it: without the NULs that pad it.
-    assert velmora.count_each(numpy.array([b"1\x00", b"10\x00\x00"], dtype="S4")).tolist() == [1, 1]
+    # A cell as numpy reads it: without the NULs that pad it, those inside it kept.
+    padded = numpy.array([b"1\x00", b"10\x00\x00", b"1\x005"], dtype="S4")
+    assert velmora.count_each(padded).tolist() == [1, 1, 3]
+    assert velmora.count_each(numpy.array(["1\x00", "\xe9\x005"], dtype="U4")).tolist() == [1, 4]
+    # Many batches of objects, the one not text in the last.
+    many = numpy.array(CELLS * 1000 + [3], dtype=object)
+    assert velmora.count_each(many[:-1]).tolist() == expected * 1000
+    with pytest.raises(TypeError, match=rf"at cell {len(CELLS) * 1000} \(3\), takes text, not 'int'"):
+        velmora.count_each(many)
+    with pytest.raises(TypeError, match=r"at cell 0 \(None\), takes text, not 'NoneType'"):
+        velmora.count_each(numpy.empty(2, dtype=object))  # cells never set
     assert velmora.count_each(numpy.array(["2.5"] * 100_000)).tolist() == [2] * 100_000
     with pytest.raises(TypeError, match=r"at cell 1 \(2\.5\), takes text, not 'float'"):
         velmora.count_each(numpy.array(["1", 2.5], dtype=object))
