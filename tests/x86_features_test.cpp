@@ -24,6 +24,7 @@ TEST(ProcessorFeatures, AsTheCompilersOwnCheckSeesThem) {
       {"avx512f", has.avx512f, __builtin_cpu_supports("avx512f") != 0},
       {"avx512bw", has.avx512bw, __builtin_cpu_supports("avx512bw") != 0},
       {"avx512cd", has.avx512cd, __builtin_cpu_supports("avx512cd") != 0},
+      {"avx512vl", has.avx512vl, __builtin_cpu_supports("avx512vl") != 0},
       {"avx512vbmi", has.avx512vbmi, __builtin_cpu_supports("avx512vbmi") != 0},
       {"avx512vbmi2", has.avx512vbmi2, __builtin_cpu_supports("avx512vbmi2") != 0},
       {"avx512bitalg", has.avx512bitalg, __builtin_cpu_supports("avx512bitalg") != 0},

@@ -13,7 +13,8 @@ struct Features {
   bool intel, amd;
   unsigned family;  // as the processor's makers count it: base and extended family added
   bool sse2, popcnt, avx2, bmi, bmi2;
-  bool avx512f, avx512bw, avx512cd, avx512vbmi, avx512vbmi2, avx512bitalg, avx512vpopcntdq;
+  bool avx512f, avx512bw, avx512cd, avx512vl, avx512vbmi, avx512vbmi2, avx512bitalg,
+      avx512vpopcntdq;
 };
 
 inline Features AskProcessor() {
@@ -45,6 +46,7 @@ inline Features AskProcessor() {
   features.avx512f = avx512 && (ebx & bit_AVX512F) != 0;
   features.avx512bw = avx512 && (ebx & bit_AVX512BW) != 0;
   features.avx512cd = avx512 && (ebx & bit_AVX512CD) != 0;
+  features.avx512vl = avx512 && (ebx & bit_AVX512VL) != 0;
   features.avx512vbmi = avx512 && (ecx & bit_AVX512VBMI) != 0;
   features.avx512vbmi2 = avx512 && (ecx & bit_AVX512VBMI2) != 0;
   features.avx512bitalg = avx512 && (ecx & bit_AVX512BITALG) != 0;
