@@ -63,24 +63,23 @@ inline constexpr char kNoBytes[8] = {};
 
 inline std::uint64_t ByteAt(const char* at) { return static_cast<unsigned char>(*at); }
 
-/// Bytes 0 to 7 of a text and bytes 8 to 15, the first of each in its lowest byte, zeros
-/// past the text's end.
-struct TextWords {
-  std::uint64_t low;
-  std::uint64_t high;
-};
+// Whether a byte of `word` lies below '!': whitespace, NUL, or another control byte.
+inline bool AnyBelowBang(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  return ((word - kOnes * '!') & ~word & kOnes * 0x80) != 0;
+}
 
-/// The `length` bytes (at most 16) at `text`. A text of eight bytes or more is read as its
-/// first eight and its last eight, which overlap; a shorter one as two reads of four that
-/// overlap, or (shorter than four) as its first, middle and last byte. Each form reads from
-/// the text where it is long enough for it and from kNoBytes otherwise, and the one taken
-/// is chosen by the length without a branch: no byte past the text is read.
-inline TextWords ReadTextWords(const char* text, std::size_t length) {
+// Copies a token of 1 to 16 bytes to `at`; false when it holds a byte below '!'. It is read
+// as its first eight bytes and its last eight, which overlap; one shorter than eight as two
+// reads of four that overlap, or (shorter than four) as its first, middle and last byte.
+// Each form reads from the token where it is long enough for it and from kNoBytes
+// otherwise, and the one taken is chosen by its length without a branch.
+inline bool CopyShortToken(const char* token, std::size_t length, char* at) {
   const bool eight = length >= 8;
   const bool four = length >= 4;
-  const char* from8 = Select(eight, text, kNoBytes);
-  const char* from4 = Select(four, text, kNoBytes);
-  const char* from1 = Select(length > 0, text, kNoBytes);
+  const char* from8 = Select(eight, token, kNoBytes);
+  const char* from4 = Select(four, token, kNoBytes);
+  const char* from1 = Select(length > 0, token, kNoBytes);
   // Where each form's last read lies, within its own lengths (0 where another is taken).
   const std::size_t back8 = Select(eight, length - 8, 0);
   const std::size_t back4 = Select(four && !eight, length - 4, 0);
@@ -89,50 +88,14 @@ inline TextWords ReadTextWords(const char* text, std::size_t length) {
       LoadWord<std::uint32_t>(from4) | LoadWord<std::uint32_t>(from4 + back4) << 8 * back4;
   const std::uint64_t ones = ByteAt(from1) | ByteAt(from1 + back1 / 2) << 8 * (back1 / 2) |
                              ByteAt(from1 + back1) << 8 * back1;
-  // Bytes 8 to length - 1 are the last eight's top ones (none when the length is 8).
-  const std::uint64_t last = LoadWord<std::uint64_t>(from8 + back8);
-  const std::uint64_t high = Select(length > 8, last >> (8 * (16 - length) & 63), 0);
-  const std::uint64_t low =
+  const std::uint64_t first =
       Select(eight, LoadWord<std::uint64_t>(from8), Select(four, fours, ones));
-  // A shorter text's reads of four may hold its bytes twice, or (of one) none past it.
-  const std::uint64_t kept =
-      Select(eight, ~std::uint64_t{0}, ~(~std::uint64_t{0} << 8 * (length & 7)));
-  return {low & kept, high};
-}
-
-/// The bytes of `word` from `least` to `most` as a mask, byte i's in bit i.
-inline unsigned BytesWithin(std::uint64_t word, unsigned char least, unsigned char most) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
-  // Each byte's low seven bits plus what carries those at `least` and past `most` into its
-  // top bit, which no byte's sum passes on.
-  const std::uint64_t low = word & kLow7;
-  const std::uint64_t atLeast = (low + kOnes * (0x80 - least)) & kHigh;
-  const std::uint64_t past = (low + kOnes * (0x80 - (most + 1))) & kHigh;
-  const std::uint64_t within = atLeast & ~past & ~word;  // bytes from 0x80 are none
-  // Each byte's top bit gathered into bits 56 to 63, in order.
-  return static_cast<unsigned>((within >> 7) * 0x0102040810204080 >> 56);
-}
-
-/// BytesWithin for both words of a short text, as one mask of 16 bits.
-inline unsigned BytesWithin(const TextWords& text, unsigned char least, unsigned char most) {
-  return BytesWithin(text.low, least, most) | BytesWithin(text.high, least, most) << 8;
-}
-
-// Whether a byte of `word` lies below '!': whitespace, NUL, or another control byte.
-inline bool AnyBelowBang(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  return ((word - kOnes * '!') & ~word & kOnes * 0x80) != 0;
-}
-
-// Copies a token of 1 to 16 bytes to `at`, as ReadTextWords reads it; false when it holds a
-// byte below '!'.
-inline bool CopyShortToken(const char* token, std::size_t length, char* at) {
-  const TextWords text = ReadTextWords(token, length);
-  StoreWord(text.low, at);
-  StoreWord(text.high, at + 8);
-  return (BytesWithin(text, 0, ' ') & ((1u << length) - 1)) == 0;
+  const std::uint64_t last = Select(eight, LoadWord<std::uint64_t>(from8 + back8), first);
+  // The bytes past a token shorter than eight are taken as none below '!'.
+  const std::uint64_t past = Select(eight, 0, ~std::uint64_t{0} << 8 * (length & 7));
+  StoreWord(first, at);
+  StoreWord(last, at + back8);
+  return !AnyBelowBang(first | past) && !AnyBelowBang(last | past);
 }
 
 // Copies a token of 17 to kLongToken bytes as CopyShortToken does, eight bytes at a time,
