@@ -48,8 +48,9 @@ inline void StoreWord(std::uint64_t word, char* bytes) {
 
 // `a` where `condition` holds, else `b`, by a mask: a compiler may make a branch of `?:`,
 // which the processor would guess wrong on texts of varied lengths.
-inline std::uint64_t Select(bool condition, std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+template <typename Unsigned>
+inline Unsigned Select(bool condition, Unsigned a, Unsigned b) {
+  const Unsigned mask = Unsigned{0} - static_cast<Unsigned>(condition);
   return (a & mask) | (b & ~mask);
 }
 
@@ -81,9 +82,9 @@ inline bool CopyShortToken(const char* token, std::size_t length, char* at) {
   const char* from4 = Select(four, token, kNoBytes);
   const char* from1 = Select(length > 0, token, kNoBytes);
   // Where each form's last read lies, within its own lengths (0 where another is taken).
-  const std::size_t back8 = Select(eight, length - 8, 0);
-  const std::size_t back4 = Select(four && !eight, length - 4, 0);
-  const std::size_t back1 = Select(length > 0 && !four, length - 1, 0);
+  const std::size_t back8 = Select<std::size_t>(eight, length - 8, 0);
+  const std::size_t back4 = Select<std::size_t>(four && !eight, length - 4, 0);
+  const std::size_t back1 = Select<std::size_t>(length > 0 && !four, length - 1, 0);
   const std::uint64_t fours =
       LoadWord<std::uint32_t>(from4) | LoadWord<std::uint32_t>(from4 + back4) << 8 * back4;
   const std::uint64_t ones = ByteAt(from1) | ByteAt(from1 + back1 / 2) << 8 * (back1 / 2) |
@@ -92,7 +93,7 @@ inline bool CopyShortToken(const char* token, std::size_t length, char* at) {
       Select(eight, LoadWord<std::uint64_t>(from8), Select(four, fours, ones));
   const std::uint64_t last = Select(eight, LoadWord<std::uint64_t>(from8 + back8), first);
   // The bytes past a token shorter than eight are taken as none below '!'.
-  const std::uint64_t past = Select(eight, 0, ~std::uint64_t{0} << 8 * (length & 7));
+  const std::uint64_t past = Select<std::uint64_t>(eight, 0, ~std::uint64_t{0} << 8 * (length & 7));
   StoreWord(first, at);
   StoreWord(last, at + back8);
   return !AnyBelowBang(first | past) && !AnyBelowBang(last | past);

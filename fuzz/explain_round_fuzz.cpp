@@ -26,7 +26,7 @@ bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::int64_t figures = data[0] < 250 ? 1 + data[0] % 40
+  const std::int64_t figures = data[0] < 250    ? 1 + data[0] % 40
                                : data[0] == 250 ? 0
                                : data[0] == 251 ? VELMORA_LARGEST_EXPONENT
                                                 : 1000 + data[0];
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!rounded.empty()) {
     const bool exponent = rounded.find_first_of("eE") != std::string::npos;
-    Expect(exponent == (how.form == VELMORA_WRITTEN_EXPONENT ||
-                        how.form == VELMORA_WRITTEN_SCIENTIFIC));
+    Expect(exponent ==
+           (how.form == VELMORA_WRITTEN_EXPONENT || how.form == VELMORA_WRITTEN_SCIENTIFIC));
     Expect((how.form == VELMORA_WRITTEN_SCIENTIFIC) ==
            (text.find_first_of("eE") != std::string_view::npos));
     if (how.form == VELMORA_WRITTEN_POINT) Expect(rounded.back() == '.');
